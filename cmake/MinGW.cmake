@@ -1,0 +1,7 @@
+# Cross-compiles for Windows with MinGW-w64. VEZZO_CPU is i686 or x86_64.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VEZZO_CPU)
+
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR ${VEZZO_CPU})
+set(CMAKE_CXX_COMPILER ${VEZZO_CPU}-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER ${VEZZO_CPU}-w64-mingw32-windres)
