@@ -97,7 +97,10 @@ class Extends : public Interfaces..., public Base {
 public:
     using Base::Base;
 
-    STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return this->Controller()->QueryInterface(iid, out); }
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        return this->Controller()->QueryInterface(iid, out);
+    }
     STDMETHODIMP_(ULONG) AddRef() override { return this->Controller()->AddRef(); }
     STDMETHODIMP_(ULONG) Release() override { return this->Controller()->Release(); }
 
