@@ -1,0 +1,36 @@
+#include "Core/GFUtil.h"
+
+#include "Core/HostAccess.h"
+#include "Core/PerfScope.h"
+
+namespace Util::GF {
+
+namespace {
+
+CYKStringW NameOrOwn(const CYKStringW& pluginName)
+{
+    return pluginName.empty() ? Util::Core::GetPluginName() : pluginName;
+}
+
+} // namespace
+
+CYKStringW PluginLayout(const CYKStringW& layout)
+{
+    return GetPluginXtmlKey() + layout;
+}
+
+HRESULT CreateGFElementByXtml(const CYKStringW& layout, IGFElement** element, IGFElement* parent,
+                              const CYKStringW& pluginName)
+{
+    return RawCreateGFElementByXtml(layout, element, parent, NameOrOwn(pluginName));
+}
+
+HRESULT InitGFElementByXtml(const CYKStringW& layout, IGFElement* element, IGFElement* parent,
+                            const CYKStringW& pluginName)
+{
+    const CPerfScope scope(VEZZO_WIDEN(__FILE__), __LINE__, 1, L"Util::GF::InitGFElementByXtmlEx",
+                           L"*.InitGFElementByXtmlEx" + MakeTraceName(layout));
+    return RawInitGFElementByXtml(layout, element, parent, NameOrOwn(pluginName));
+}
+
+} // namespace Util::GF
