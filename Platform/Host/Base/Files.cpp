@@ -5,7 +5,10 @@
 
 #include <bcrypt.h>
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
+#include <vector>
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <cwchar>
 #include <cwctype>
+#include <optional>
 
 CYKStringW FormatV(LPCWSTR format, va_list arguments)
 {

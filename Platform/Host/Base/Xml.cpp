@@ -7,6 +7,12 @@
 
 #include <msxml2.h>
 
+#include <algorithm>
+#include <vector>
+
+// MinGW's header gives the interface no identifier of its own for __uuidof.
+__CRT_UUID_DECL(IXMLDOMDocument2, 0x2933BF95, 0x7B36, 0x11D2, 0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60)
+
 namespace {
 
 // Deeper documents are refused rather than converted on a stack that could run out.
