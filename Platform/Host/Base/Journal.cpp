@@ -40,7 +40,7 @@ LONGLONG Counter()
 
 void Journal::Log(const std::wstring& text)
 {
-    Hand(LogLine{3, L"YKHost", L"", text});
+    Hand(LogLine{3, L"YKHost", std::wstring(), text});
 }
 
 } // namespace Host
