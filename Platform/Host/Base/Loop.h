@@ -66,7 +66,7 @@ private:
 
     bool IsBusy() const { return m_work.use_count() > 1; }
     bool Wait(const Condition& condition, std::chrono::milliseconds patience);
-    void RunNextPostedTask();
+    bool RunNextPostedTask();
     bool RunNextTimer(Time until);
     void RunDueTimers();
     void ArmSystemTimer();
