@@ -80,6 +80,7 @@ TEST(Strings, EncodingsAndConversions)
 
     EXPECT_TRUE(EqualsNoCase(L"OSRoot:", L"osroot:"));
     EXPECT_FALSE(EqualsNoCase(L"OSRoot", L"OSRoot:"));
+    EXPECT_TRUE(EqualsNoCase(std::wstring_view(), L""));
     EXPECT_EQ(ToLower(L"Vezzo.SWF"), L"vezzo.swf");
 }
 
