@@ -8,6 +8,14 @@
 #include "Host/Base/Loop.h"
 #include "Host/Base/StringBundle.h"
 #include "Host/Base/Timers.h"
+#include "Host/Services/Chats.h"
+#include "Host/Services/Client.h"
+#include "Host/Services/Contacts.h"
+#include "Host/Services/CustomHead.h"
+#include "Host/Services/Links.h"
+#include "Host/Services/Settings.h"
+#include "Host/Services/Stores.h"
+#include "Host/Services/Urls.h"
 
 namespace Host {
 
@@ -36,6 +44,15 @@ public:
     DataReports dataReports{core};
 
     // Services
+    Stores stores{core, loop};
+    // Made with the user who is logged in.
+    Contacts contacts;
+    Client client{core, files, strings};
+    Urls urls;
+    Chats chats{core, loop};
+    Links links{core};
+    Settings settings{core};
+    CustomHead customHead{core};
 
     // Net
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Host/Base/Core.h"
+#include "Host/Base/Loop.h"
 #include "Sdk/Contacts.h"
 
 #include <set>
@@ -38,7 +39,8 @@ enum class UploadAuthority { Granted, Denied, Pending };
 // change made through Add or Self raises none. User-interface thread.
 class YKHOST_API Contacts : public Facility<Contacts> {
 public:
-    Contacts(Core& core, DWORD selfUin);
+    // The own user is known from the start, and is not on the contact list.
+    Contacts(Core& core, Loop& loop, DWORD selfUin);
 
     DWORD SelfUin() const { return m_selfUin; }
     Contact& Self() { return Add(m_selfUin); }
@@ -59,6 +61,8 @@ public:
     VasState GetVasState() const { return m_vasState; }
     // Being up to date is announced.
     void SetVasState(VasState state);
+    // IHostVasState::UpdateUserVasInfo: the record is fetched again, and announced.
+    void UpdateVasRecord(DWORD uin);
 
     // The value-added signature: 32 random bytes at first.
     const std::vector<BYTE>& Signature() const { return m_signature; }
@@ -67,12 +71,17 @@ public:
     UploadAuthority uploadAuthority = UploadAuthority::Granted;
 
 private:
+    void Announce(DWORD kind, DWORD uin);
+
     Core& m_core;
+    Loop& m_loop;
     const DWORD m_selfUin;
     std::map<DWORD, Contact> m_users;
     std::vector<DWORD> m_list;
     VasState m_vasState = VasState::UpToDate;
     std::vector<BYTE> m_signature;
+    // The value-added-service records being fetched again.
+    std::map<DWORD, Loop::Timer> m_vasUpdates;
 };
 
 } // namespace Host
