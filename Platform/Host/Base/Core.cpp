@@ -277,8 +277,8 @@ void Core::StopPlugin()
 {
     if (!m_plugin)
         return;
+    // The plug-in's objects go inside Stop, while they can still read its name.
     m_plugin->Stop();
-    // The name stays readable until the plug-in's objects are gone.
     const auto stopped = std::move(m_plugin);
 }
 

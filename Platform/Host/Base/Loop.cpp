@@ -110,6 +110,9 @@ void Loop::SetServerTime(std::optional<__time64_t> now)
 
 void Loop::Pump()
 {
+    // Timers that come due meanwhile wait for the next pump: an interval shorter than its own call would never let
+    // this one end.
+    const Time now = Now();
     for (bool busy = true; busy;) {
         busy = false;
         MSG message;
@@ -125,7 +128,7 @@ void Loop::Pump()
         }
         while (RunNextPostedTask())
             busy = true;
-        while (RunNextTimer(Now()))
+        while (RunNextTimer(now))
             busy = true;
     }
     ArmSystemTimer();
