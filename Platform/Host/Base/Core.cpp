@@ -196,7 +196,7 @@ STDMETHODIMP CoreObject::GetPluginName(BSTR* name)
 try {
     if (!name)
         return E_POINTER;
-    return HandOutText(m_core ? m_core->PluginName() : L"", name);
+    return HandOutText(m_core ? m_core->PluginName() : std::wstring(), name);
 }
 COM_CATCH_RETURN()
 
