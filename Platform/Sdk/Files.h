@@ -21,6 +21,9 @@ COM_INTERFACE(IYKFile, IUnknown, "{3F8B61E7-A4D2-4059-BC83-92E7D1065A4B}");
 
 namespace FS {
 
+// Other modes are these bits together: 0x1 writes, 0x2 reads and writes, otherwise the file is only read; 0x10
+// shares it with nobody, 0x20 with readers, 0x30 with writers, 0 and 0x40 with all; 0x1000 creates it, and 0x2000
+// then keeps what it holds; 0x4000 and 0x8000 change nothing, since every file is binary.
 enum class OpenMode : DWORD {
     Read = 0x20,
     // Creates or truncates.

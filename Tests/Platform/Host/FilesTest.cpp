@@ -148,6 +148,35 @@ TEST_F(FilesTest, WritingCreatesTheFoldersAndTruncates)
     EXPECT_FALSE(FS::IsFileExist(L"UserSysTemp:Vezzo\\PersonalImage"));
 }
 
+TEST_F(FilesTest, TheModeBitsChooseCreationTruncationAndSharing)
+{
+    struct Case {
+        DWORD mode;
+        std::string after;
+    };
+    // Each writes "ab" at the start of a file that held "12345", or of a new one where "12345" is missing.
+    const Case cases[] = {
+        {0x1002, "ab"}, {0x9001, "ab"}, {0x9002, "ab"}, {0x3002, "ab345"}, {0x0001, "ab345"}, {0x0002, "ab345"},
+    };
+    for (const Case& c : cases) {
+        const CYKStringW path = L"UserSysTemp:modes\\file.bin";
+        Put(path, "12345");
+        {
+            const ComPtr<IYKFile> file = FS::CreateFileW(path, FS::OpenMode{c.mode});
+            ASSERT_TRUE(file) << c.mode;
+            ASSERT_EQ(file->Write("ab", 2), S_OK);
+        }
+        EXPECT_EQ(Content(path), c.after) << c.mode;
+        ASSERT_TRUE(FS::DeleteFileW(path));
+        const ComPtr<IYKFile> missing = FS::CreateFileW(path, FS::OpenMode{c.mode});
+        EXPECT_EQ(bool(missing), (c.mode & 0x1000) != 0) << c.mode;
+    }
+
+    const ComPtr<IYKFile> exclusive = FS::CreateFileW(L"UserSysTemp:modes\\file.bin", FS::OpenMode{0x1012});
+    ASSERT_TRUE(exclusive);
+    EXPECT_FALSE(FS::CreateFileW(L"UserSysTemp:modes\\file.bin", FS::OpenMode::Read));
+}
+
 TEST_F(FilesTest, AFileReadsSeeksAndKnowsItsSize)
 {
     Put(L"GlobalDataMisc:a.bin", "0123456789");
