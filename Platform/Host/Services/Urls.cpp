@@ -11,6 +11,7 @@ namespace {
 constexpr wchar_t kMask[] = L"********";
 constexpr wchar_t kSignatureParameter[] = L"key";
 constexpr wchar_t kReportParameter[] = L"adtag";
+constexpr DWORD kMaxPort = 65535;
 
 bool IsAsciiAlphanumeric(wchar_t c)
 {
@@ -34,7 +35,8 @@ bool IsWebAddress(std::wstring_view url)
     if (const size_t colon = authority.rfind(L':'); colon != std::wstring_view::npos && !authority.ends_with(L']')) {
         const std::wstring_view port = authority.substr(colon + 1);
         if (port.empty() || port.size() > 5 ||
-            !std::ranges::all_of(port, [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+            !std::ranges::all_of(port, [](wchar_t c) { return c >= L'0' && c <= L'9'; }) ||
+            Util::Convert::StringToDWord(CYKStringW(port)) > kMaxPort)
             return false;
         authority = authority.substr(0, colon);
     }
