@@ -94,6 +94,16 @@ TEST_F(LoopTest, WorkKeepsVirtualTimeStillUntilItsAnswerComes)
     EXPECT_EQ(loop().Now(), 1000u);
 }
 
+TEST_F(LoopTest, AdvanceUntilStopsAtTheMomentTheConditionHolds)
+{
+    bool done = false;
+    const auto finish = loop().After(300, [&] { done = true; });
+    const auto later = loop().After(301, Note(L"later"));
+    EXPECT_TRUE(loop().AdvanceUntil([&] { return done; }, 1000));
+    EXPECT_EQ(loop().Now(), 300u);
+    EXPECT_TRUE(ran.empty());
+}
+
 TEST_F(LoopTest, PostsFromOtherThreadsWakeAWait)
 {
     std::atomic<int> count = 0;
