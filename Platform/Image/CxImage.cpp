@@ -1,5 +1,7 @@
 #include "Image/CxImage.h"
 
+#include "Com/Unique.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -27,39 +29,6 @@ BITMAPINFO TopDownInfo(DWORD width, DWORD height)
     info.bmiHeader.biCompression = BI_RGB;
     return info;
 }
-
-class ScreenDc {
-public:
-    ScreenDc() : m_dc(GetDC(nullptr)) {}
-    ~ScreenDc()
-    {
-        if (m_dc)
-            ReleaseDC(nullptr, m_dc);
-    }
-    ScreenDc(const ScreenDc&) = delete;
-    ScreenDc& operator=(const ScreenDc&) = delete;
-    HDC Get() const { return m_dc; }
-
-private:
-    HDC m_dc;
-};
-
-// Puts the device context's state back as it was: clipping, modes and the objects selected.
-class SavedDcState {
-public:
-    explicit SavedDcState(HDC dc) : m_dc(dc), m_state(SaveDC(dc)) {}
-    ~SavedDcState()
-    {
-        if (m_state)
-            RestoreDC(m_dc, m_state);
-    }
-    SavedDcState(const SavedDcState&) = delete;
-    SavedDcState& operator=(const SavedDcState&) = delete;
-
-private:
-    HDC m_dc;
-    int m_state;
-};
 
 // Where a fractional source position falls between two pixels.
 struct Tap {
@@ -253,7 +222,8 @@ bool CxImage::Draw(HDC dc, long x, long y, long width, long height, const RECT* 
     if (width == 0 || height == 0)
         return false;
 
-    SavedDcState saved(dc);
+    const int state = SaveDC(dc);
+    const Com::ScopeExit restore([dc, state] { RestoreDC(dc, state); });
     if (clip)
         IntersectClipRect(dc, clip->left, clip->top, clip->right, clip->bottom);
     const BITMAPINFO info = TopDownInfo(m_width, m_height);
@@ -284,16 +254,20 @@ bool CxImage::CreateFromHBITMAP(HBITMAP bitmap, HPALETTE palette)
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const ScreenDc screen;
-    if (!screen.Get())
+    const HDC screen = GetDC(nullptr);
+    if (!screen)
         return false;
-    SavedDcState saved(screen.Get());
+    const int state = SaveDC(screen);
+    const Com::ScopeExit release([screen, state] {
+        RestoreDC(screen, state);
+        ReleaseDC(nullptr, screen);
+    });
     if (palette) {
-        SelectPalette(screen.Get(), palette, FALSE);
-        RealizePalette(screen.Get());
+        SelectPalette(screen, palette, FALSE);
+        RealizePalette(screen);
     }
     BITMAPINFO info = TopDownInfo(width, height);
-    if (GetDIBits(screen.Get(), bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS) != static_cast<int>(height))
+    if (GetDIBits(screen, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS) != static_cast<int>(height))
         return false;
     for (RGBQUAD& pixel : pixels)
         pixel.rgbReserved = kOpaque;

@@ -1,6 +1,8 @@
 // Decoding and encoding: the file's bytes go to GDI+ through a stream of memory, once the library's own reading
 // of their headers has found them whole and of a size that fits.
 #include "Image/CxImage.h"
+
+#include "Com/Unique.h"
 #include "Image/PictureHeader.h"
 
 #include <ole2.h>
@@ -49,10 +51,7 @@ private:
     bool m_started = false;
 };
 
-struct GpImageDeleter {
-    void operator()(Gdiplus::GpBitmap* bitmap) const { Gdip::GdipDisposeImage(bitmap); }
-};
-using UniqueGpBitmap = std::unique_ptr<Gdiplus::GpBitmap, GpImageDeleter>;
+using UniqueGpBitmap = Com::Unique<Gdiplus::GpBitmap*, Gdip::GdipDisposeImage>;
 
 // The bytes behind a stream of memory, for as long as this lives.
 class StreamBytes {

@@ -1,5 +1,7 @@
 #include "Image/CxImage.h"
 
+#include "Com/Unique.h"
+
 #include "Platform/Image/Data/Pictures.h"
 #include "Platform/Image/MemoryFile.h"
 
@@ -58,13 +60,12 @@ CxImage FromRows(DWORD width, DWORD height, const std::vector<Color>& rows)
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), static_cast<LONG>(width), -static_cast<LONG>(height), 1, 32, BI_RGB};
     void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const Com::UniqueGdi<HBITMAP> bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     auto* pixels = static_cast<RGBQUAD*>(bits);
     for (const Color& color : rows)
         *pixels++ = {color.blue, color.green, color.red, 0};
     CxImage image;
-    EXPECT_TRUE(image.CreateFromHBITMAP(bitmap));
-    DeleteObject(bitmap);
+    EXPECT_TRUE(image.CreateFromHBITMAP(bitmap.get()));
     return image;
 }
 
@@ -324,18 +325,15 @@ public:
     {
         BITMAPINFO info{};
         info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
-        m_bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_pixels), nullptr, 0);
+        void* bits = nullptr;
+        m_bitmap.reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        m_pixels = static_cast<RGBQUAD*>(bits);
         std::fill_n(m_pixels, width * height, RGBQUAD{255, 255, 255, 0});
-        m_previous = SelectObject(m_dc, m_bitmap);
+        m_previous = SelectObject(m_dc.get(), m_bitmap.get());
     }
-    ~Canvas()
-    {
-        SelectObject(m_dc, m_previous);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
-    }
+    ~Canvas() { SelectObject(m_dc.get(), m_previous); }
 
-    HDC dc() const { return m_dc; }
+    HDC dc() const { return m_dc.get(); }
     RGBQUAD At(int x, int y) const
     {
         GdiFlush();
@@ -344,8 +342,8 @@ public:
 
 private:
     int m_width;
-    HDC m_dc;
-    HBITMAP m_bitmap = nullptr;
+    Com::UniqueMemoryDc m_dc;
+    Com::UniqueGdi<HBITMAP> m_bitmap;
     HGDIOBJ m_previous = nullptr;
     RGBQUAD* m_pixels = nullptr;
 };
@@ -383,17 +381,14 @@ TEST(CxImage, WritesABitmapThatReadsBackExactly)
     // As the crop editor renders: drawn into a bitmap, taken from it and written.
     const Canvas canvas(5, 4);
     ASSERT_TRUE(Decoded(kCornersBmp).Draw(canvas.dc(), 1, 0));
-    const HBITMAP bitmap = CreateCompatibleBitmap(canvas.dc(), 5, 4);
+    const Com::UniqueGdi<HBITMAP> bitmap(CreateCompatibleBitmap(canvas.dc(), 5, 4));
     {
-        const HDC dc = CreateCompatibleDC(canvas.dc());
-        const HGDIOBJ previous = SelectObject(dc, bitmap);
-        BitBlt(dc, 0, 0, 5, 4, canvas.dc(), 0, 0, SRCCOPY);
-        SelectObject(dc, previous);
-        DeleteDC(dc);
+        const Com::UniqueMemoryDc dc(CreateCompatibleDC(canvas.dc()));
+        const auto selected = Com::SelectInto(dc.get(), bitmap.get());
+        BitBlt(dc.get(), 0, 0, 5, 4, canvas.dc(), 0, 0, SRCCOPY);
     }
     CxImage rendered;
-    ASSERT_TRUE(rendered.CreateFromHBITMAP(bitmap, nullptr));
-    DeleteObject(bitmap);
+    ASSERT_TRUE(rendered.CreateFromHBITMAP(bitmap.get(), nullptr));
     EXPECT_FALSE(rendered.AlphaIsValid());
 
     MemoryFile file;
