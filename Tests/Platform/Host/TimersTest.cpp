@@ -129,6 +129,23 @@ TEST_F(TimersTest, TheHostHoldsTheCallbackOnlyWhileItIsArmed)
     EXPECT_TRUE(destroyed);
 }
 
+TEST_F(TimersTest, ACallbackThatOnlyTheHostHoldsOutlivesItsOwnErasing)
+{
+    bool destroyed = false, aliveAfterErasing = false;
+    ComPtr<Callback> callback = Com::Make<Callback>(host().loop, calls, &destroyed);
+    callback->during = [&, armed = callback.Get()](UINT) {
+        YKTimer::EraseTimerCallback(armed, YKTimer::kAllIds);
+        aliveAfterErasing = !destroyed;
+    };
+    YKTimer::SetInterval(10, callback.Get(), 1);
+    callback.Reset();
+
+    host().loop.Advance(30);
+    EXPECT_EQ(calls, Calls{L"1@10"});
+    EXPECT_TRUE(aliveAfterErasing);
+    EXPECT_TRUE(destroyed);
+}
+
 TEST_F(TimersTest, AZeroDelayComesAfterTheArmingCall)
 {
     const auto callback = MakeCallback();
