@@ -8,6 +8,7 @@
 #include "Host/Base/Loop.h"
 #include "Host/Base/StringBundle.h"
 #include "Host/Base/Timers.h"
+#include "Host/Net/Http.h"
 #include "Host/Services/Chats.h"
 #include "Host/Services/Client.h"
 #include "Host/Services/Contacts.h"
@@ -55,6 +56,7 @@ public:
     CustomHead customHead{core};
 
     // Net
+    Http http{loop};
 
     // Ui
 };
