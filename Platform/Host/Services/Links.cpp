@@ -100,7 +100,7 @@ HRESULT Links::Follow(const MsgLink& link)
     if (IsEqualGUID(link.kind, kWebLink)) {
         Urls* urls = Urls::Current();
         const CYKStringW address = Bag::GetString(link.data, L"strLinkHttp");
-        return urls && urls->Open({address, UrlModifyLevel::Full, L""}) ? S_OK : E_FAIL;
+        return urls && urls->Open({address, UrlModifyLevel::Full, {}}) ? S_OK : E_FAIL;
     }
     if (IsEqualGUID(link.kind, kPluginLink)) {
         if (!EqualsNoCase(link.pluginName, m_core.PluginName()))

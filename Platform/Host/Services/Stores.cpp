@@ -115,7 +115,9 @@ private:
     bool SetAside()
     {
         for (int copy = 1; copy <= kMaxDamagedCopies; ++copy) {
-            const std::wstring aside = m_path + kDamagedSuffix + (copy > 1 ? std::to_wstring(copy) : L"");
+            std::wstring aside = m_path + kDamagedSuffix;
+            if (copy > 1)
+                aside += std::to_wstring(copy);
             if (FS::IsFileExist(aside))
                 continue;
             if (!FS::MoveFileW(m_path, aside))
