@@ -1,14 +1,17 @@
-// The holders of the host's timers, idle calls, request callbacks, replies, system messages, announcements and element
-// extensions. Each is a member of its owner; see CallbackHolder.h.
+// The holders of the host's timers, idle calls, request callbacks, replies, system messages, announcements, events and
+// element extensions. Each is a member of its owner; see CallbackHolder.h.
 //
 //     CYKNetSendSink<CMiscTSFetcher> m_sink{this, &CMiscTSFetcher::OnRecvReply, &CMiscTSFetcher::OnTimeOut};
 #pragma once
 
 #include "Core/CallbackHolder.h"
+#include "Sdk/Chat.h"
+#include "Sdk/Contacts.h"
 #include "Sdk/Report.h"
 #include "Sdk/Slots.h"
 #include "Sdk/Timer.h"
 #include "Sdk/Udp.h"
+#include "Services/IVezzoMsgChannelMgr.h"
 
 namespace Holders {
 
@@ -92,6 +95,162 @@ public:
     }
 };
 
+template <class T>
+class UdpBufferAnalyser final
+    : public HolderObject<T, IYKUDPBufferAnalyser, Handler<T, DWORD, BYTE, IYKBuffer*, IYKData**>> {
+public:
+    STDMETHODIMP AnalyseBuffer(DWORD key, BYTE command, IYKBuffer* datagram, IYKData** result) override
+    {
+        return this->template Forward<0>(L"YKUDPBufferAnalyser", L"AnalyseBuffer", key, command, datagram, result);
+    }
+};
+
+template <class T>
+class LinkExt final : public HolderObject<T, ILinkExt, Handler<T, IYKData*>> {
+public:
+    STDMETHODIMP Execute(IYKData* linkData) override
+    {
+        return this->template Forward<0>(L"CYKLinkExt", L"Execute", linkData);
+    }
+};
+
+template <class T>
+class ContactInfoEvt final : public HolderObject<T, IYKIMContactInfoEvt, Handler<T, DWORD, DWORD>,
+                                                 Handler<T, DWORD, IYKArray*>, Handler<T, DWORD, IYKData*>> {
+public:
+    STDMETHODIMP OnIMContactInfoEvt(DWORD kind, DWORD uin) override
+    {
+        return this->template Forward<0>(L"CYKIMContactInfoEvtExt", L"OnIMContactInfoEvt", kind, uin);
+    }
+    STDMETHODIMP OnIMContactInfoListEvt(DWORD kind, IYKArray* uins) override
+    {
+        return this->template Forward<1>(L"CYKIMContactInfoEvtExt", L"OnIMContactInfoListEvt", kind, uins);
+    }
+    STDMETHODIMP OnAllIMContactInfoUpdatedEvt(DWORD kind, IYKData* data) override
+    {
+        return this->template Forward<2>(L"CYKIMContactInfoEvtExt", L"OnAllIMContactInfoUpdatedEvt", kind, data);
+    }
+};
+
+template <class T>
+class ContactStatusEvt final
+    : public HolderObject<T, IYKContactIMStatusEvt, Handler<T, DWORD, DWORD, IYKData*>, Handler<T, DWORD, IYKArray*>> {
+public:
+    STDMETHODIMP OnContactIMStatusEvt(DWORD kind, DWORD uin, IYKData* status) override
+    {
+        return this->template Forward<0>(L"CYKContactIMStatusEvtExt", L"OnContactIMStatusEvt", kind, uin, status);
+    }
+    STDMETHODIMP OnContactIMStatusListEvt(DWORD kind, IYKArray* uins) override
+    {
+        return this->template Forward<1>(L"CYKContactIMStatusEvtExt", L"OnContactIMStatusListEvt", kind, uins);
+    }
+};
+
+template <class T>
+class ContactFlagEvent final
+    : public HolderObject<T, IYKIMContactFlagEvent, Handler<T, BYTE, IYKData*, DWORD>, Handler<T>, Handler<T>> {
+public:
+    STDMETHODIMP OnIMContactFlagChange(BYTE flagType, IYKData* data, DWORD change) override
+    {
+        return this->template Forward<0>(L"CYKIMContactFlagEvent", L"OnIMContactFlagChange", flagType, data, change);
+    }
+    STDMETHODIMP OnIMContactFlagUpdateFinish() override
+    {
+        return this->template Forward<1>(L"CYKIMContactFlagEvent", L"OnIMContactFlagUpdateFinish");
+    }
+    STDMETHODIMP OnIMSelfFlagUpdateFinish() override
+    {
+        return this->template Forward<2>(L"CYKIMContactFlagEvent", L"OnIMSelfFlagUpdateFinish");
+    }
+};
+
+template <class T>
+class CCReceiverEx final : public HolderObject<T, IYKCCReceiverEx, Handler<T, WORD, IYKData*, IYKBuffer*>> {
+public:
+    STDMETHODIMP OnCCExDataCome(WORD command, IYKData* header, IYKBuffer* body) override
+    {
+        return this->template Forward<0>(L"CYKCCReceiverExExt", L"OnCCExDataCome", command, header, body);
+    }
+};
+
+template <class T>
+class ModeMgrExt final : public HolderObject<T, IYKModeMgrExt, Handler<T, DWORD>> {
+public:
+    STDMETHODIMP OnModeUpdate(DWORD uin) override
+    {
+        return this->template Forward<0>(L"CYKModeMgrExt", L"OnModeUpdate", uin);
+    }
+};
+
+template <class T>
+class ModeEventExt final : public HolderObject<T, IModeEvent, Handler<T>> {
+public:
+    STDMETHODIMP OnModeChange() override { return this->template Forward<0>(L"CModeEventExt", L"OnModeChange"); }
+};
+
+template <class T>
+class DataReportEventExt final : public HolderObject<T, IYKDataReportEvent, Handler<T, DWORD>, Handler<T>> {
+public:
+    STDMETHODIMP OnPreReport(DWORD reserved) override
+    {
+        return this->template Forward<0>(L"CYKDataReportEventExt", L"OnPreReport", reserved);
+    }
+    STDMETHODIMP OnDownloadStrategyFinish() override
+    {
+        return this->template Forward<1>(L"CYKDataReportEventExt", L"OnDownloadStrategyFinish");
+    }
+};
+
+template <class T>
+class InputStatusExt final : public HolderObject<T, IInputStatusExt, Handler<T, DWORD, DWORD>> {
+public:
+    STDMETHODIMP OnBuddyInputing(DWORD uin, DWORD state) override
+    {
+        return this->template Forward<0>(L"CInputStautsExt", L"OnBuddyInputing", uin, state);
+    }
+};
+
+template <class T>
+class SignatureEventExt final : public HolderObject<T, IYKSignatureEvent, Handler<T>> {
+public:
+    STDMETHODIMP OnSignatureChange() override
+    {
+        return this->template Forward<0>(L"CYKSignatureEventExt", L"OnSignatureChange");
+    }
+};
+
+template <class T>
+class DataRouteFilterExt final : public HolderObject<T, IYKDataRouteFilter, Handler<T, LPCWSTR, IYKData*, IYKData*>> {
+public:
+    STDMETHODIMP OnRouteData(LPCWSTR key, IYKData* data, IYKData* result) override
+    {
+        return this->template Forward<0>(L"CYKDataRouteFilterExt", L"OnRouteData", key, data, result);
+    }
+};
+
+template <class T>
+class ChatFrameExt final
+    : public HolderObject<T, IAFChatFrameExt, Handler<T, DWORD, DWORD, IYKData*>, Handler<T, DWORD, BOOL*>> {
+public:
+    STDMETHODIMP OnEvent(DWORD uin, DWORD event, IYKData* data) override
+    {
+        return this->template Forward<0>(L"CAFChatFrameExt", L"OnEvent", uin, event, data);
+    }
+    STDMETHODIMP OnComfirmCanCloseCF(DWORD uin, BOOL* canClose) override
+    {
+        return this->template Forward<1>(L"CAFChatFrameExt", L"OnComfirmCanCloseCF", uin, canClose);
+    }
+};
+
+template <class T>
+class MsgChannelEvt final : public HolderObject<T, IYKVezzoMsgChannelEvt, Handler<T, DWORD, DWORD>> {
+public:
+    STDMETHODIMP OnFriendMsgChannelUpdate(DWORD uin, DWORD reserved) override
+    {
+        return this->template Forward<0>(L"CYKVezzoMsgChannelEvt", L"OnFriendMsgChannelUpdate", uin, reserved);
+    }
+};
+
 } // namespace Holders
 
 template <class T>
@@ -110,3 +269,31 @@ template <class T>
 using CYKPluginEventExt = Holders::HolderMember<Holders::PluginEventExt<T>>;
 template <class T>
 using CGFElementExt = Holders::HolderMember<Holders::ElementExt<T>>;
+template <class T>
+using YKUDPBufferAnalyser = Holders::HolderMember<Holders::UdpBufferAnalyser<T>>;
+template <class T>
+using CYKLinkExt = Holders::HolderMember<Holders::LinkExt<T>>;
+template <class T>
+using CYKIMContactInfoEvtExt = Holders::HolderMember<Holders::ContactInfoEvt<T>>;
+template <class T>
+using CYKContactIMStatusEvtExt = Holders::HolderMember<Holders::ContactStatusEvt<T>>;
+template <class T>
+using CYKIMContactFlagEvent = Holders::HolderMember<Holders::ContactFlagEvent<T>>;
+template <class T>
+using CYKCCReceiverExExt = Holders::HolderMember<Holders::CCReceiverEx<T>>;
+template <class T>
+using CYKModeMgrExt = Holders::HolderMember<Holders::ModeMgrExt<T>>;
+template <class T>
+using CModeEventExt = Holders::HolderMember<Holders::ModeEventExt<T>>;
+template <class T>
+using CYKDataReportEventExt = Holders::HolderMember<Holders::DataReportEventExt<T>>;
+template <class T>
+using CInputStautsExt = Holders::HolderMember<Holders::InputStatusExt<T>>;
+template <class T>
+using CYKSignatureEventExt = Holders::HolderMember<Holders::SignatureEventExt<T>>;
+template <class T>
+using CYKDataRouteFilterExt = Holders::HolderMember<Holders::DataRouteFilterExt<T>>;
+template <class T>
+using CAFChatFrameExt = Holders::HolderMember<Holders::ChatFrameExt<T>>;
+template <class T>
+using CYKVezzoMsgChannelEvt = Holders::HolderMember<Holders::MsgChannelEvt<T>>;

@@ -160,4 +160,56 @@ TEST_F(HolderTest, BindsAndUnbindsWhileTheOwnerLives)
     EXPECT_EQ(listener.events.Get()->QueryInterface(IID_PPV_ARGS(&dispatch)), S_OK);
 }
 
+// Every kind forwards to its owner; each is instantiated here.
+class EveryKind {
+public:
+    template <class... Args>
+    HRESULT Any(Args...)
+    {
+        ++calls;
+        return S_FALSE;
+    }
+
+    int calls = 0;
+    CYKIdleCallback<EveryKind> idle{this, &EveryKind::Any<UINT>};
+    CYKCallbackKey<EveryKind> key{this, &EveryKind::Any<long, DWORD, IYKData*>};
+    CYKSYSReceiverExt<EveryKind> sys{this, &EveryKind::Any<WORD, IYKData*, IYKBuffer*>};
+    CYKReportExt<EveryKind> report{this, &EveryKind::Any<LPCWSTR>};
+    CYKPluginEventExt<EveryKind> startup{this, &EveryKind::Any<BSTR>};
+    CGFElementExt<EveryKind> element{this, nullptr, nullptr, &EveryKind::Any<REFGUID, DWORD, IYKData*>};
+    CYKIMContactFlagEvent<EveryKind> flags{this, nullptr, &EveryKind::Any<>};
+    CAFChatFrameExt<EveryKind> chat{this, nullptr, &EveryKind::Any<DWORD, BOOL*>};
+    CGFElementDestroyListener<EveryKind> destroyed{this, &EveryKind::Any<IGFElement*>};
+    CGFMessageListener<EveryKind> messages{this, &EveryKind::Any<IGFElement*, GFMessage&>};
+    YKUDPBufferAnalyser<EveryKind> analyser{this};
+};
+
+TEST_F(HolderTest, EveryKindForwardsItsOperations)
+{
+    EveryKind owner;
+    GFMessage message;
+    BOOL canClose = TRUE;
+    const HRESULT results[] = {
+        owner.idle.Get()->OnIdle(1),
+        owner.key.Get()->OnCallback(CallbackResult::Succeeded, 1, nullptr),
+        owner.sys.Get()->OnSysDataCome(0xCA, nullptr, nullptr),
+        owner.report.Get()->OnReport(L"r"),
+        owner.startup.Get()->OnPluginStartup(nullptr),
+        owner.element.Get()->OnEvent(GUID_NULL, 0, nullptr),
+        owner.flags.Get()->OnIMContactFlagUpdateFinish(),
+        owner.chat.Get()->OnComfirmCanCloseCF(1, &canClose),
+        owner.destroyed.Get()->OnGFElementDestroy(nullptr),
+        owner.messages.Get()->OnMessage(nullptr, message),
+    };
+    for (const HRESULT result : results)
+        EXPECT_EQ(result, S_FALSE);
+    EXPECT_EQ(owner.calls, static_cast<int>(std::size(results)));
+
+    IYKData* result = nullptr;
+    EXPECT_EQ(owner.element.Get()->GetControl(nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(owner.flags.Get()->OnIMContactFlagChange(2, nullptr, 0), S_OK);
+    EXPECT_EQ(owner.analyser.Get()->AnalyseBuffer(1, 2, nullptr, &result), S_OK);
+    EXPECT_EQ(owner.calls, static_cast<int>(std::size(results)));
+}
+
 } // namespace
