@@ -1,7 +1,10 @@
 #include "VezzoEntry.h"
 
+#include "ObjectMap.h"
+
 #include "FakeCore.h"
 #include "Include/IContactImageMgr.h"
+#include "Sdk/Report.h"
 #include "Services/IMiscTSFetcher.h"
 #include "Services/IVezzo2TSMgr.h"
 #include "Services/IVezzoMsgChannelMgr.h"
@@ -237,6 +240,28 @@ TEST_F(HostAccessTest, TheRegulatedTimeFallsBackOnTheLocalClock)
 
     host().loop.SetServerTime(std::nullopt);
     EXPECT_NEAR(GetRegulatedTime32(), static_cast<double>(static_cast<DWORD>(_time64(nullptr))), 2);
+}
+
+// The plug-in as the host starts it, from its installed manifest.
+HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
+{
+    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
+}
+
+using PluginStartTest = HostTest;
+
+TEST_F(PluginStartTest, StartsFromItsManifestUnderItsName)
+{
+    const auto listener = Com::Make<StartupListener>();
+    host().core.Advise(__uuidof(IPluginEventExt), listener.Get());
+
+    ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+
+    EXPECT_THAT(listener->names, ElementsAre(L"Vezzo"));
+    EXPECT_EQ(Util::Core::GetPluginName(), L"Vezzo");
+    EXPECT_EQ(host().core.Extensions(__uuidof(IYKDataReportCodecExt)).size(), 1u);
+    host().core.StopPlugin();
+    EXPECT_EQ(Util::Core::GetPluginName(), L"");
 }
 
 } // namespace
