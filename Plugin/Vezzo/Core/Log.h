@@ -64,11 +64,13 @@ CYKStringW MaskSignature(CYKStringW text);
 void LogRecordText(LPCWSTR file, int line, LPCWSTR function, int level, LPCWSTR module, const CYKStringW& text);
 void LogRecordV(LPCWSTR file, int line, LPCWSTR function, int level, LPCWSTR module, LPCWSTR format, va_list arguments);
 
-// printf-style: %s takes a wide text, a CYKStringW or a CYKBSTR.
+// printf-style: %s takes a wide text, a CYKStringW or a CYKBSTR. Without arguments the text is written as it stands,
+// so that a "%" in it cannot make the formatter read arguments that are not there.
 template <class... Args>
 void LogRecord(const LogSite& site, int level, LPCWSTR module, LPCWSTR format, const Args&... args)
 {
-    LogRecordText(site.file, site.line, FunctionName(site.signature).c_str(), level, module, Format(format, args...));
+    LogRecordText(site.file, site.line, FunctionName(site.signature).c_str(), level, module,
+                  sizeof...(Args) ? Format(format, args...) : TextOf(format));
 }
 
 #define VEZZO_LOG(module, format, ...)                                                                                 \

@@ -42,7 +42,10 @@ TEST_F(LogTest, RecordsTheLevelModuleFunctionAndFormattedText)
 {
     LogSample().Work(2, L"items");
 
-    ASSERT_EQ(logs.size(), 2u);
+    VEZZO_LOG(LogKey::Vezzo, L"http://a/?q=%s%d%20");
+
+    ASSERT_EQ(logs.size(), 3u);
+    EXPECT_EQ(logs[2].text, L"http://a/?q=%s%d%20");
     EXPECT_EQ(logs[0].level, 3);
     EXPECT_EQ(logs[0].module, L"Vezzolog");
     EXPECT_EQ(logs[0].function, L"LogSample::Work");
