@@ -292,8 +292,10 @@ Stores::Stores(Core& core, Loop& loop) : m_loop(loop)
 }
 
 Stores::~Stores()
-{
+try {
     Save();
+} catch (...) {
+    Journal::Log(L"The stores could not be saved as the host stopped");
 }
 
 ComPtr<IYKData> Stores::Section(const std::wstring& name, StoreScope scope)
@@ -332,7 +334,11 @@ void Stores::SaveLater()
         return;
     m_saveTimer = m_loop.After(kSaveIntervalMs, [this] {
         m_saveTimer.reset();
-        Save();
+        try {
+            Save();
+        } catch (...) {
+            Journal::Log(L"The stores could not be saved");
+        }
         SaveLater();
     });
 }
