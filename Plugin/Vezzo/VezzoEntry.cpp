@@ -33,6 +33,7 @@ STDMETHODIMP CVezzoEntry::OnStartup(IHostCore* core, BOOL loggedIn)
 {
     // Whatever fails here stays with the plug-in: the host is told of success in every case.
     try {
+        [[maybe_unused]] const auto alive = Com::KeepAlive(this);
         Util::Core::SetCore(core);
         if (const std::optional<CYKStringW> name = core ? ReadPluginName(core) : std::nullopt) {
             const CYKBSTR strPluginName = MakeYKBSTR(*name);

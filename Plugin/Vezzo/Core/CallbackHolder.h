@@ -59,10 +59,11 @@ public:
     bool IsBound() const { return m_owner != nullptr; }
 
 protected:
-    // The object's reference on itself keeps it whole should the handler drop the host's last one.
+    // The object's reference on itself keeps it whole should the handler drop the host's last one. No exception
+    // leaves for the host.
     template <size_t N, class... Args>
     HRESULT Forward(LPCWSTR holder, LPCWSTR operation, Args&&... args)
-    {
+    try {
         Owner* const owner = m_owner;
         const auto handler = std::get<N>(m_handlers);
         if (!owner || !handler)
@@ -73,6 +74,7 @@ protected:
                                     SinkTraceName(operation, CodeAddress(owner, handler)));
         return (owner->*handler)(std::forward<Args>(args)...);
     }
+    COM_CATCH_RETURN()
 
 private:
     template <class Method>
