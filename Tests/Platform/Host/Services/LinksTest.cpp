@@ -1,5 +1,7 @@
 #include "Support/HostTest.h"
 
+#define EXPECT_FAILED(expression) EXPECT_LT((expression), 0)
+
 namespace {
 
 constexpr DWORD kFriend = 20001;
@@ -30,6 +32,18 @@ private:
     const std::wstring m_name;
     const Answer m_answer;
     std::vector<std::wstring>& m_asked;
+};
+
+// The plug-in's handler of its own links.
+class LinkHandler final : public Com::Object<ILinkExt> {
+public:
+    STDMETHODIMP Execute(IYKData* linkData) override
+    {
+        executed.push_back(Bag::GetString(linkData, L"VersionOld"));
+        return S_OK;
+    }
+
+    std::vector<CYKStringW> executed;
 };
 
 class LinksTest : public HostTest {
@@ -80,6 +94,20 @@ TEST_F(LinksTest, AFilterThatTakesTheClickEndsTheRoute)
     EXPECT_EQ(router->RouteToNext(kLinkRoute, Util::Data::CreateYKData().Get(), Util::Data::CreateYKData().Get()),
               E_UNEXPECTED)
         << "outside a route there is no next filter";
+}
+
+TEST_F(LinksTest, APluginsLinkGoesToThatPluginsHandler)
+{
+    AddFilter(L"low", L"100", RouteFilter::Answer::PassOn);
+    const ComPtr<LinkHandler> handler = Com::Make<LinkHandler>();
+    host().core.Advise(__uuidof(ILinkExt), handler.Get());
+    const ComPtr<IYKData> data = Util::Data::CreateYKData({{L"VersionOld", CYKStringW(L"https://x.invalid/player")}});
+
+    EXPECT_EQ(host().links.Click(kFriend, {kPluginLink, host().core.PluginName(), data}), S_OK);
+    EXPECT_EQ(handler->executed, std::vector<CYKStringW>{L"https://x.invalid/player"});
+    EXPECT_FAILED(host().links.Click(kFriend, {kPluginLink, L"AnotherPlugin", data}));
+    EXPECT_EQ(handler->executed.size(), 1u) << "a link of another plug-in reached this one";
+    EXPECT_TRUE(host().urls.opened.empty());
 }
 
 } // namespace
