@@ -279,7 +279,9 @@ HRESULT CPlayer::AvatarCall(const Request& request)
         const std::wstring xml = request.Text(0);
         const std::wstring functionXml = request.Text(1);
         m_avatar.base = request.Text(6);
-        m_avatar.functionXml = functionXml == L"_blank" ? L"" : functionXml;
+        m_avatar.functionXml.clear();
+        if (functionXml != L"_blank")
+            m_avatar.functionXml = functionXml;
         m_avatar.marketUrl = request.Text(4);
         m_avatar.offset = {static_cast<LONG>(request.Number(12)), static_cast<LONG>(request.Number(13))};
         m_avatar.initialised = true;
@@ -519,7 +521,8 @@ try {
     } else if (name == L"typing") {
         text = number(m_avatar.typing);
     } else if (name == L"face") {
-        text = m_avatar.faceFrames > 0 ? number(m_avatar.face) : L"";
+        if (m_avatar.faceFrames > 0)
+            text = number(m_avatar.face);
     } else if (name == L"dynamic") {
         text = number(m_avatar.dynamic);
     } else if (name == L"offset") {

@@ -26,7 +26,12 @@ struct Request {
     static std::optional<Request> Parse(std::wstring_view xml);
 
     // A missing argument reads as an empty text, a number that does not convert as 0.
-    std::wstring Text(size_t index) const { return index < arguments.size() ? arguments[index].text : L""; }
+    std::wstring Text(size_t index) const
+    {
+        if (index < arguments.size())
+            return arguments[index].text;
+        return {};
+    }
     long long Number(size_t index) const;
     bool Flag(size_t index) const { return index < arguments.size() && arguments[index].kind == L"true"; }
 };
