@@ -1,6 +1,7 @@
 #include "Image/CxImage.h"
 
 #include "Com/Unique.h"
+#include "Image/PictureHeader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +12,6 @@
 namespace {
 
 constexpr BYTE kOpaque = 255;
-
-bool FitsInMemory(unsigned long long width, unsigned long long height)
-{
-    return width > 0 && height > 0 && width * height <= CxImage::kMaxPixels;
-}
 
 // A device-independent bitmap header for rows of blue, green, red and alpha, top-down.
 BITMAPINFO TopDownInfo(DWORD width, DWORD height)
@@ -174,7 +170,7 @@ bool CxImage::Crop(const RECT& rect, CxImage* target)
 
 bool CxImage::Resample(long width, long height, int mode, CxImage* target)
 {
-    if (!IsValid() || width <= 0 || height <= 0 || !FitsInMemory(width, height))
+    if (!IsValid() || width <= 0 || height <= 0 || !CxImageDetail::FitsInMemory(width, height))
         return false;
     if (mode != CxResampleMode::Nearest && mode != CxResampleMode::Bilinear)
         return false;
@@ -245,7 +241,7 @@ bool CxImage::CreateFromHBITMAP(HBITMAP bitmap, HPALETTE palette)
         return false;
     const auto width = static_cast<DWORD>(description.bmWidth);
     const auto height = static_cast<DWORD>(std::abs(description.bmHeight));
-    if (description.bmWidth <= 0 || !FitsInMemory(width, height))
+    if (description.bmWidth <= 0 || !CxImageDetail::FitsInMemory(width, height))
         return false;
 
     std::vector<RGBQUAD> pixels;

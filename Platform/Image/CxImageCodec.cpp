@@ -114,11 +114,6 @@ std::optional<ReadResult> ReadRest(CxFile& file)
     return result;
 }
 
-bool FitsInMemory(unsigned long long width, unsigned long long height)
-{
-    return width > 0 && height > 0 && width * height <= CxImage::kMaxPixels;
-}
-
 struct DecodedPixels {
     DWORD width = 0;
     DWORD height = 0;
@@ -139,7 +134,8 @@ std::optional<DecodedPixels> DecodeWithGdiPlus(IStream* stream)
     Gdiplus::PixelFormat format = 0;
     if (Gdip::GdipGetImageWidth(bitmap.get(), &width) != Gdiplus::Ok ||
         Gdip::GdipGetImageHeight(bitmap.get(), &height) != Gdiplus::Ok ||
-        Gdip::GdipGetImagePixelFormat(bitmap.get(), &format) != Gdiplus::Ok || !FitsInMemory(width, height))
+        Gdip::GdipGetImagePixelFormat(bitmap.get(), &format) != Gdiplus::Ok ||
+        !CxImageDetail::FitsInMemory(width, height))
         return std::nullopt;
 
     DecodedPixels decoded;
@@ -283,7 +279,8 @@ bool CxImage::Decode(CxFile* file, int format)
             layout = CxImageDetail::InspectPicture(bytes.Get());
         }
         if (!layout || (format != CxImageFormat::Unknown && format != layout->format) ||
-            !FitsInMemory(layout->width, layout->height) || !FitsInMemory(layout->frameWidth, layout->frameHeight))
+            !CxImageDetail::FitsInMemory(layout->width, layout->height) ||
+            !CxImageDetail::FitsInMemory(layout->frameWidth, layout->frameHeight))
             return false;
 
         std::optional<DecodedPixels> decoded = DecodeWithGdiPlus(read->stream.Get());

@@ -1,6 +1,8 @@
-// The library's own reading of a picture's headers, done before any decoder allocates what they claim: a
-// damaged, cut-off or oversized picture is refused here, on the bytes alone. Stateless; any thread.
+// The library's own reading of a picture's headers, done before any decoder allocates what they claim, so that a
+// damaged, cut-off or oversized picture is refused on its bytes alone. Stateless; any thread.
 #pragma once
+
+#include "Image/CxImage.h"
 
 #include <windows.h>
 
@@ -8,6 +10,12 @@
 #include <span>
 
 namespace CxImageDetail {
+
+// Whether a picture of that size is one that the library holds.
+inline bool FitsInMemory(unsigned long long width, unsigned long long height)
+{
+    return width > 0 && height > 0 && width * height <= CxImage::kMaxPixels;
+}
 
 // The format that the first bytes announce, CxImageFormat::Unknown for anything else.
 int SniffFormat(std::span<const BYTE> head);

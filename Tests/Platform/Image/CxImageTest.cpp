@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,32 @@ TEST(CxImage, RefusesDamagedAndOversizedPicturesCleanly)
         EXPECT_FALSE(image.IsValid()) << name;
         EXPECT_EQ(image.GetWidth(), 0u) << name;
         EXPECT_FALSE(image.Encode(&file, CxImageFormat::Bmp)) << name;
+    }
+}
+
+// Whatever the damage, a picture either decodes to a size that is held or fails; nothing crashes.
+TEST(CxImage, SurvivesEveryCutAndRandomDamage)
+{
+    const std::span<const BYTE> pictures[] = {kCornersBmp,     kCornersPaletteBmp, kCornersGif,
+                                              kTransparentGif, kProgressiveJpg,    kTallJpg};
+    std::mt19937 random(7);
+    for (const std::span<const BYTE> picture : pictures) {
+        std::vector<std::vector<BYTE>> damaged;
+        for (size_t length = 0; length < picture.size(); ++length)
+            damaged.push_back(Cut(picture, length));
+        for (int round = 0; round < 100; ++round) {
+            std::vector<BYTE> bytes = Bytes(picture);
+            for (unsigned flips = 1 + random() % 4; flips > 0; --flips)
+                bytes[random() % bytes.size()] = static_cast<BYTE>(random());
+            damaged.push_back(std::move(bytes));
+        }
+        for (const std::vector<BYTE>& bytes : damaged) {
+            CxImage image = Decoded(bytes);
+            if (image.IsValid()) {
+                EXPECT_LE(image.GetWidth() * image.GetHeight(), CxImage::kMaxPixels);
+                EXPECT_TRUE(image.Resample(7, 5));
+            }
+        }
     }
 }
 
