@@ -8,6 +8,16 @@
 
 #include <filesystem>
 
+namespace Com {
+
+// Names a class in the test's output.
+void PrintTo(const ClassEntry& entry, std::ostream* out)
+{
+    *out << std::string(entry.name, entry.name + wcslen(entry.name));
+}
+
+} // namespace Com
+
 namespace {
 
 std::wstring LibraryPath()
