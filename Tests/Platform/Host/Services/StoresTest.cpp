@@ -232,6 +232,23 @@ TEST_F(StoresTest, ADamagedFileIsSetAsideAndTheStoreStartsEmpty)
     }
 }
 
+TEST_F(StoresTest, ADamagedFileThatCannotBeSetAsideIsNotWrittenOver)
+{
+    WriteFile(StoreFile(L"Image"), "damaged");
+    host().files.admit = [](Host::FileOperation operation, const std::wstring&) {
+        return operation != Host::FileOperation::Move;
+    };
+    const ComPtr<IHostDataStore> store = Store(L"Image");
+    Record(store.Get(), 1)->Set(L"cType", BYTE{2});
+    EXPECT_EQ(store->Commit(), E_FAIL);
+    EXPECT_EQ(ReadFile(StoreFile(L"Image")), "damaged");
+
+    host().files.admit = nullptr;
+    EXPECT_EQ(store->Commit(), S_OK);
+    EXPECT_EQ(ReadFile(StoreFile(L"Image") + L".damaged"), "damaged");
+    EXPECT_NE(ReadFile(StoreFile(L"Image")).find("byte cType 2\n"), std::string::npos);
+}
+
 TEST_F(StoresTest, AnInterruptedSaveLeavesTheOldFileWhole)
 {
     const ComPtr<IHostDataStore> store = Store(L"UserTimeStamp");
