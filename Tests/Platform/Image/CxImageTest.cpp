@@ -71,15 +71,15 @@ CxImage FromRows(DWORD width, DWORD height, const std::vector<Color>& rows)
 }
 
 // The four corners of the 4 x 3 test picture; rows count from the bottom.
-void ExpectCorners(const CxImage& image, int tolerance = 0)
+void ExpectCorners(const CxImage& image)
 {
     ASSERT_EQ(image.GetWidth(), 4u);
     ASSERT_EQ(image.GetHeight(), 3u);
-    EXPECT_TRUE(IsColor(image.GetPixelColor(0, 2), kRed, tolerance));
-    EXPECT_TRUE(IsColor(image.GetPixelColor(3, 2), kGreen, tolerance));
-    EXPECT_TRUE(IsColor(image.GetPixelColor(0, 0), kBlue, tolerance));
-    EXPECT_TRUE(IsColor(image.GetPixelColor(3, 0), kWhite, tolerance));
-    EXPECT_TRUE(IsColor(image.GetPixelColor(1, 1), kGrey, tolerance));
+    EXPECT_TRUE(IsColor(image.GetPixelColor(0, 2), kRed));
+    EXPECT_TRUE(IsColor(image.GetPixelColor(3, 2), kGreen));
+    EXPECT_TRUE(IsColor(image.GetPixelColor(0, 0), kBlue));
+    EXPECT_TRUE(IsColor(image.GetPixelColor(3, 0), kWhite));
+    EXPECT_TRUE(IsColor(image.GetPixelColor(1, 1), kGrey));
 }
 
 // The four quadrants of the test picture, 16 x 16 or enlarged, which JPG blurs at their edges.
@@ -136,11 +136,10 @@ TEST_P(DecodeTest, DetectsAndDecodesThePicture)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Pictures, DecodeTest,
-    testing::Values(PictureCase{"Bmp24", kCornersBmp, CxImageFormat::Bmp, [](auto& i) { ExpectCorners(i); }},
-                    PictureCase{"BmpPalette", kCornersPaletteBmp, CxImageFormat::Bmp,
-                                [](auto& i) { ExpectCorners(i); }},
-                    PictureCase{"Gif", kCornersGif, CxImageFormat::Gif, [](auto& i) { ExpectCorners(i); }},
+    CxImage, DecodeTest,
+    testing::Values(PictureCase{"Bmp24", kCornersBmp, CxImageFormat::Bmp, ExpectCorners},
+                    PictureCase{"BmpPalette", kCornersPaletteBmp, CxImageFormat::Bmp, ExpectCorners},
+                    PictureCase{"Gif", kCornersGif, CxImageFormat::Gif, ExpectCorners},
                     PictureCase{"BaselineJpg", kBaselineJpg, CxImageFormat::Jpg, ExpectQuadrants},
                     PictureCase{"ProgressiveJpg", kProgressiveJpg, CxImageFormat::Jpg, ExpectQuadrants}),
     [](const auto& info) { return std::string(info.param.name); });
