@@ -28,27 +28,36 @@ constexpr ULONG kJpgQuality = 90;
 // The encoder parameter that sets a JPG's quality, 0 to 100.
 constexpr GUID kEncoderQuality = {0x1d5be4b5, 0xfa4a, 0x452d, {0x9c, 0xdd, 0x5d, 0xb3, 0x51, 0x05, 0xe7, 0xeb}};
 
-// GDI+ is started for the length of one operation, so that a library unloaded at any time leaves nothing behind.
+// GDI+ is started for the length of one operation, so that a library unloaded at any time leaves nothing behind,
+// and without its background thread: the plug-in runs on the host's thread alone.
 class GdiPlusSession {
 public:
     GdiPlusSession()
     {
-        const Gdiplus::GdiplusStartupInput input;
-        m_started = Gdiplus::GdiplusStartup(&m_token, &input, nullptr) == Gdiplus::Ok;
+        const Gdiplus::GdiplusStartupInput input(nullptr, TRUE);
+        if (Gdiplus::GdiplusStartup(&m_token, &input, &m_output) != Gdiplus::Ok)
+            return;
+        m_started = true;
+        m_hooked = m_output.NotificationHook && m_output.NotificationHook(&m_hookToken) == Gdiplus::Ok;
     }
     ~GdiPlusSession()
     {
+        if (m_hooked)
+            m_output.NotificationUnhook(m_hookToken);
         if (m_started)
             Gdiplus::GdiplusShutdown(m_token);
     }
     GdiPlusSession(const GdiPlusSession&) = delete;
     GdiPlusSession& operator=(const GdiPlusSession&) = delete;
 
-    explicit operator bool() const { return m_started; }
+    explicit operator bool() const { return m_started && (m_hooked || !m_output.NotificationHook); }
 
 private:
     ULONG_PTR m_token = 0;
+    Gdiplus::GdiplusStartupOutput m_output;
+    ULONG_PTR m_hookToken = 0;
     bool m_started = false;
+    bool m_hooked = false;
 };
 
 using UniqueGpBitmap = Com::Unique<Gdiplus::GpBitmap*, Gdip::GdipDisposeImage>;
