@@ -37,15 +37,12 @@ public:
         : m_request(std::move(request)), m_completion(std::move(completion))
     {}
 
-    const Request& GetRequest() const { return m_request; }
-
     // User-interface thread: no completion follows. The worker stops at its next step.
     void Cancel()
     {
         m_cancelled = true;
         m_completion = nullptr;
     }
-    bool IsCancelled() const { return m_cancelled; }
 
     // User-interface thread: the answer, once delivered; null before.
     const Answer* Delivered() const { return m_delivered ? &m_answer : nullptr; }

@@ -205,6 +205,35 @@ TEST_F(HttpDownloadTest, ANewDownloadCancelsTheRunningOne)
     EXPECT_THAT(hash.Bytes(), testing::ElementsAreArray(kBodyDigest));
 }
 
+TEST_F(HttpDownloadTest, EightAtOnceCompleteOnceEach)
+{
+    server->Put("/item", {.body = kBody, .headers = {{"Server", "Item-Srv"}}});
+    // Held a little, so that all eight are under way together.
+    server->Inject("/item", {.delay = std::chrono::milliseconds(100)});
+    std::vector<std::unique_ptr<CYKHttpDownload>> downloads;
+    std::vector<CYKHttpDownload*> completed;
+    sink.then = [&](CYKHttpDownload* finished) { completed.push_back(finished); };
+    for (int i = 0; i < 8; ++i) {
+        downloads.push_back(std::make_unique<CYKHttpDownload>());
+        downloads.back()->SetUIInterface(&sink);
+        ASSERT_TRUE(downloads.back()->Download(server->Url("/item")));
+    }
+    Settle();
+
+    EXPECT_THAT(sink.errors, testing::Each(HttpError::None));
+    std::ranges::sort(completed);
+    std::vector<CYKHttpDownload*> expected;
+    for (const auto& download : downloads)
+        expected.push_back(download.get());
+    std::ranges::sort(expected);
+    EXPECT_EQ(completed, expected);
+    for (const auto& download : downloads) {
+        CYKStringW server;
+        EXPECT_TRUE(download->QueryInfo(L"Server", &server));
+        EXPECT_EQ(server, L"Item-Srv");
+    }
+}
+
 TEST_F(HttpDownloadTest, TheSinkMayDestroyOrRestartItsDownload)
 {
     auto owned = std::make_unique<CYKHttpDownload>();
