@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -159,6 +160,17 @@ TEST_F(CxYKFileTest, GivesNothingWhenTheHostFails)
     EXPECT_EQ(file.Write(&byte, 1, 1), 0u);
     CxImage image;
     EXPECT_FALSE(image.Decode(&file, CxImageFormat::Unknown));
+    EXPECT_FALSE(image.IsValid());
+}
+
+TEST_F(CxYKFileTest, TakesATextNamedAsAPictureForNoPicture)
+{
+    const std::string text = "Not a picture, whatever its name says.";
+    Put(L"UserSysTemp:note.jpg", {text.begin(), text.end()});
+    CxYKFile file(L"UserSysTemp:note.jpg", kRead);
+    EXPECT_EQ(CxImageHelper::FindFormat(&file), CxImageFormat::Unknown);
+    CxImage image;
+    EXPECT_FALSE(image.Decode(&file, CxImageFormat::Jpg));
     EXPECT_FALSE(image.IsValid());
 }
 
