@@ -17,6 +17,7 @@ Runtime::Runtime(const Options& options) : loop(options.clock), files(options.da
 Runtime::~Runtime()
 {
     // The plug-in's objects go while every facility that they may call on still exists.
+    ui.CloseAll(); // hostui: the frames and the plug-in's elements in them go first.
     core.StopPlugin();
     {
         const auto codecs = std::exchange(dataReports.codecs, {});

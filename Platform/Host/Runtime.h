@@ -17,6 +17,7 @@
 #include "Host/Services/Settings.h"
 #include "Host/Services/Stores.h"
 #include "Host/Services/Urls.h"
+#include "Host/Ui/Ui.h"
 
 namespace Host {
 
@@ -59,6 +60,7 @@ public:
     Http http{loop};
 
     // Ui
+    Ui ui{loop, core};
 };
 
 // The COM objects of YKHost.dll that are alive.

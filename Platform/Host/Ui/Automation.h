@@ -102,6 +102,9 @@ public:
 
 private:
     ComPtr<IGFElement> FindElement(const std::wstring& name) const;
+    // Brings the element into sight and gives the point on the screen where a person would put the mouse.
+    std::optional<POINT> Aim(IGFElement* element, Spot spot);
+    Frame* FrameOfWindow(HWND window) const;
     ComPtr<Frame> FrameUnderCursor() const;
     void Send(Frame& frame, UINT message, WPARAM wParam, LPARAM lParam);
     void SendMouse(UINT message);
@@ -112,6 +115,8 @@ private:
     POINT m_cursor{};
     bool m_buttonDown = false;
     HWND m_hoveredWindow = nullptr;
+    // The window that holds the mouse while the button is down.
+    HWND m_pressedWindow = nullptr;
     std::deque<std::function<void(IGFFrame*)>> m_modalActions;
     std::deque<std::wstring> m_fileAnswers;
 };
