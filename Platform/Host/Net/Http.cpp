@@ -294,7 +294,11 @@ std::shared_ptr<HttpTransfer> Http::Start(HttpTransfer::Request request, HttpTra
     Worker& worker = m_workers.emplace_back(Worker{{}, done, transfer});
     try {
         worker.thread = std::thread([transfer, done, work, session = m_session, loop = &m_loop]() mutable {
-            transfer->Run(session.get());
+            try {
+                transfer->Run(session.get());
+            } catch (const std::bad_alloc&) {
+                transfer->m_answer = {.error = HttpError::TooLarge};
+            }
             loop->Post([transfer, work = std::move(work)] { transfer->Deliver(); });
             *done = true;
         });
