@@ -247,13 +247,18 @@ std::optional<PictureLayout> InspectJpg(std::span<const BYTE> bytes)
     std::optional<PictureLayout> layout;
     bool scanned = false;
     for (;;) {
-        BYTE marker = 0;
-        if (!reader.Byte(&marker) || marker != 0xFF)
+        // Stray bytes before a marker are passed over, as decoders do.
+        const void* next = std::memchr(reader.Here(), 0xFF, reader.Left());
+        if (!next)
             return std::nullopt;
+        reader.Skip(static_cast<size_t>(static_cast<const BYTE*>(next) - reader.Here()));
         while (reader.Has(1) && reader.At(0) == 0xFF)
             reader.Skip(1);
-        if (!reader.Byte(&marker) || marker == 0x00)
+        BYTE marker = 0;
+        if (!reader.Byte(&marker))
             return std::nullopt;
+        if (marker == 0x00)
+            continue;
         if (marker == 0xD9)
             return scanned ? layout : std::nullopt;
         if (marker == 0x01 || IsRestart(marker))

@@ -255,6 +255,15 @@ TEST(CxImage, SurvivesEveryCutAndRandomDamage)
     }
 }
 
+TEST(CxImage, PassesOverStrayBytesBetweenTheSegmentsOfAJpg)
+{
+    // Some writers leave bytes between segments, which decoders skip.
+    std::vector<BYTE> jpg = Bytes(kBaselineJpg);
+    const size_t frame = StartOfFrame(jpg);
+    jpg.insert(jpg.begin() + static_cast<ptrdiff_t>(frame), {0x00, 0x12, 0xFF, 0x00});
+    ExpectQuadrants(Decoded(jpg));
+}
+
 TEST(CxImage, TakesLargeFilesUpToItsLimit)
 {
     // Past its end marker a JPG may carry anything; 3 MB and one byte is more than a personal picture may be.
