@@ -67,6 +67,7 @@ TEST_F(HttpDownloadTest, CompletesExactlyOnceWithTheOutcome)
     server->Inject("/failing", {.status = 500});
     server->Inject("/short", {.cutAfter = 2});
     server->Inject("/dropped", {.drop = true});
+    server->Put("/moved", {.status = 302, .headers = {{"Location", "/body"}}});
     for (const char* path : {"/failing", "/short", "/dropped"})
         server->Put(path, {.body = "0123456789"});
     const std::wstring nobody = [] {
@@ -80,6 +81,7 @@ TEST_F(HttpDownloadTest, CompletesExactlyOnceWithTheOutcome)
         DWORD status;
     } cases[] = {
         {server->Url("/body"), HttpError::None, 200},
+        {server->Url("/moved"), HttpError::None, 200},
         {server->Url("/missing-file"), HttpError::Status, 404},
         {server->Url("/failing"), HttpError::Status, 500},
         {server->Url("/short"), HttpError::Interrupted, 200},
