@@ -1,5 +1,6 @@
-// A picture in memory: decoded from and encoded to a CxFile (BMP, GIF, JPG through GDI+), cropped, resampled,
-// drawn on a device context and taken from a bitmap. A plain value owned by its holder; one thread at a time.
+// A picture in memory: decoded from a CxFile (BMP, GIF or JPG, through GDI+), encoded to one (BMP, or JPG through
+// GDI+), cropped, resampled, drawn on a device context and taken from a bitmap. A plain value owned by its holder;
+// one thread at a time.
 //
 // Rows are numbered from the bottom, as in a device-independent bitmap: GetPixelColor (x, 0) is on the last row.
 // Rectangles (Crop) are measured from the top-left corner, as on screen.
