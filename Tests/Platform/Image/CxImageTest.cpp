@@ -16,6 +16,8 @@
 
 namespace {
 
+using ImageTest::MemoryFile;
+
 struct Color {
     BYTE red;
     BYTE green;

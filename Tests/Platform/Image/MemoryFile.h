@@ -13,6 +13,8 @@
 #include <span>
 #include <vector>
 
+namespace ImageTest {
+
 class MemoryFile final : public CxFile {
 public:
     MemoryFile() = default;
@@ -67,3 +69,5 @@ public:
 private:
     size_t m_position = 0;
 };
+
+} // namespace ImageTest
