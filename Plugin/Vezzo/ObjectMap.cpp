@@ -1,6 +1,7 @@
 #include "ObjectMap.h"
 
 #include "Core/ReportHelper.h"
+#include "Flash/FlashEngine.h"
 #include "VezzoEntry.h"
 
 namespace Vezzo {
@@ -10,6 +11,7 @@ namespace {
 constexpr Com::ClassEntry kClasses[] = {
     Com::Class<CVezzoEntry>(L"CVezzoEntry", "{54950B77-B2F5-4D0A-A5D2-178B6DF2E660}"),
     Com::Class<CReportHelper>(L"CReportHelper", "{929DF184-3AF9-48F7-B4F3-74312FF17AB8}"),
+    Com::Class<CFlashEngine>(L"CFlashEngine", "{1EE3D6C4-8ABF-4824-8994-A0893E37EE15}"),
 };
 
 } // namespace
