@@ -14,7 +14,7 @@ namespace Host {
 namespace {
 
 // The folders of a plug-in that get folder keys of their own, named after the plug-in.
-constexpr LPCWSTR kPluginFolders[] = {L"misc", L"res", L"locale", L"xtml"};
+constexpr LPCWSTR kPluginFolders[] = {L"misc", L"res", L"locale", L"xtml", L"data"};
 
 // The plug-in holds this object for as long as it likes; it answers for the core only while the core exists.
 class CoreObject final : public Com::Object<IHostCore> {
