@@ -117,14 +117,9 @@ Frame* Automation::FrameOfWindow(HWND window) const
 std::vector<ComPtr<IGFFrame>> Automation::Frames() const
 {
     std::vector<ComPtr<IGFFrame>> frames;
-    const DWORD process = GetCurrentProcessId();
-    for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (owner != process || !IsWindowVisible(window))
-            continue;
-        if (Frame* frame = FrameOfWindow(window))
-            frames.insert(frames.begin(), Com::Query<IGFFrame>(frame->Outer()));
+    for (const auto& frame : m_ui.AllFrames()) {
+        if (frame->IsShown())
+            frames.push_back(Com::Query<IGFFrame>(frame->Outer()));
     }
     return frames;
 }

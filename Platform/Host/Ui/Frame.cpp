@@ -150,6 +150,8 @@ void Frame::OnPropertiesChanged(const GFProperties& old)
     if (old.position.x != m_props.position.x || old.position.y != m_props.position.y)
         placed = true;
     if (m_window && old.hidden != m_props.hidden) {
+        if (Ui* ui = Ui::Current(); ui && !m_props.hidden)
+            ui->BringToFront(this);
         const bool quiet = m_kind != FrameKind::Frame;
         ShowWindow(m_window, m_props.hidden ? SW_HIDE : quiet ? SW_SHOWNA : SW_SHOW);
         if (!m_props.hidden)
@@ -168,6 +170,8 @@ HRESULT Frame::Show(int command)
     if (m_kind == FrameKind::Window || m_kind == FrameKind::Menu || m_kind == FrameKind::Tip)
         SetWindowPos(m_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     const bool hidden = !IsWindowVisible(m_window);
+    if (Ui* ui = Ui::Current(); ui && !hidden && command != SW_MINIMIZE && command != SW_SHOWMINNOACTIVE)
+        ui->BringToFront(this);
     if (hidden != m_props.hidden) {
         m_props.hidden = hidden;
         GFMessage message{.id = GFMsg::HiddenChanged, .state = hidden};
@@ -182,6 +186,8 @@ HRESULT Frame::Activate()
 {
     if (!m_window)
         return E_FAIL;
+    if (Ui* ui = Ui::Current())
+        ui->BringToFront(this);
     SetWindowPos(m_window, HWND_TOP, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | (m_kind == FrameKind::Frame ? 0 : SWP_NOACTIVATE));
     if (m_kind == FrameKind::Frame)

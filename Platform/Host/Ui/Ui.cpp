@@ -100,7 +100,18 @@ std::vector<ComPtr<Frame>> Ui::AllFrames() const
     std::vector<ComPtr<Frame>> frames;
     for (const auto& [frame, element] : m_frames)
         frames.push_back(frame);
+    std::stable_partition(frames.begin(), frames.end(), [](const ComPtr<Frame>& frame) {
+        return frame->Kind() == FrameKind::Frame || frame->Kind() == FrameKind::Popup;
+    });
     return frames;
+}
+
+void Ui::BringToFront(Frame* frame)
+{
+    const auto entry =
+        std::find_if(m_frames.begin(), m_frames.end(), [frame](const auto& e) { return e.first == frame; });
+    if (entry != m_frames.end())
+        std::rotate(entry, entry + 1, m_frames.end());
 }
 
 void Ui::Register(Frame* frame)

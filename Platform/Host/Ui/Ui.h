@@ -28,8 +28,10 @@ public:
     // A new object of the host's user interface; null for an unknown class.
     ComPtr<IUnknown> Create(REFGUID classKey);
 
-    // The frames that are alive, in the order created.
+    // The frames that are alive, from the back to the front: those that stay on top come last.
     std::vector<ComPtr<Frame>> AllFrames() const;
+    // A frame that is shown or activated comes in front of the others of its layer.
+    void BringToFront(Frame* frame);
 
     // Automation takes the user's place: the desktop's input is ignored, and modal runs and file dialogs ask it.
     bool automated = false;

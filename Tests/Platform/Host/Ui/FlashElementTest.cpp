@@ -209,3 +209,33 @@ TEST_F(FlashElementTest, WithoutARegisteredPlayerBothElementsStayEmpty)
     EXPECT_EQ(container->GetControl(&control), E_FAIL);
     EXPECT_TRUE(automation().Capture(container.Get()).size.cx > 0);
 }
+
+TEST_F(FlashElementTest, ARightClickShowsThePlayersMenuUnlessAListenerHandledIt)
+{
+    const ComPtr<IGFElement> elements[] = {AddPlayerElement<IGFFlashElement>({0, 0, 140, 226}),
+                                           AddPlayerElement<IGFActiveXContainer>({200, 0, 340, 226})};
+    for (const auto& element : elements) {
+        SCOPED_TRACE(element->GetBounds().left);
+        std::vector<UINT> seen;
+        const auto spy = Com::Make<MessageSink>([&](IGFElement*, GFMessage& message) { seen.push_back(message.id); });
+        Com::Query<IGFMessageSource>(element)->AddMessageListener(spy.Get());
+        ASSERT_TRUE(automation().RightClick(element.Get()));
+        for (UINT id : seen)
+            printf("%u ", id);
+        printf("\n");
+        for (auto& f : automation().Frames())
+            printf("frame %ls\n", f->GetName().c_str());
+        const auto menu = automation().FindFrame(Host::kPlayerMenuName);
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(Host::Automation::Texts(menu.Get()), std::vector<std::wstring>{L"Sandbox player 9.0"});
+        menu->Destroy();
+
+        const auto handler = Com::Make<MessageSink>([](IGFElement*, GFMessage& message) {
+            if (message.id == GFMsg::RButtonUp)
+                message.handled = true;
+        });
+        Com::Query<IGFMessageSource>(element)->AddMessageListener(handler.Get());
+        ASSERT_TRUE(automation().RightClick(element.Get()));
+        EXPECT_FALSE(automation().FindFrame(Host::kPlayerMenuName));
+    }
+}

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "Host/Ui/Automation.h"
+#include "Sdk/Files.h"
+#include "Sdk/Layout.h"
 #include "Support/HostTest.h"
 
 #include <functional>
@@ -92,6 +94,26 @@ protected:
     }
 
     Host::Automation& automation() { return *m_automation; }
+
+    // Writes a layout file into a folder of its own and gives its path under the folder key "Testxtml:".
+    std::wstring WriteLayout(const std::wstring& file, const std::string& xml)
+    {
+        const std::wstring folder = dataFolder() + L"layouts";
+        CreateDirectoryW(folder.c_str(), nullptr);
+        host().files.SetRoot(L"Testxtml", folder);
+        const std::wstring path = L"Testxtml:" + file;
+        Util::FS::WriteWholeFile(path, std::span(reinterpret_cast<const BYTE*>(xml.data()), xml.size()));
+        return path;
+    }
+
+    template <class I = IGFElement>
+    ComPtr<I> Build(const std::wstring& layout, IGFElement* parent)
+    {
+        ComPtr<IGFElement> element;
+        if (FAILED(Util::GF::RawCreateGFElementByXtml(layout, &element, parent, L"Vezzo")))
+            return nullptr;
+        return Com::Query<I>(element);
+    }
 
     // A shown frame with a plain window's look at that place on the screen.
     ComPtr<IGFFrame> ShowFrame(RECT bounds, const wchar_t* name = L"Test")

@@ -1,0 +1,318 @@
+#include "Platform/Host/Ui/UiTest.h"
+#include "Sdk/Dialogs.h"
+
+using namespace UiTests;
+
+namespace {
+
+struct Raised {
+    UINT event;
+    std::wstring source;
+    std::wstring value;
+    bool operator==(const Raised&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Raised& raised)
+{
+    return out << raised.event << ":" << std::string(raised.source.begin(), raised.source.end()) << ":"
+               << std::string(raised.value.begin(), raised.value.end());
+}
+
+// Notes the events with the value of one key of their data.
+ComPtr<EventSink> Note(IGFElement* element, std::vector<Raised>& raised, std::initializer_list<UINT> events,
+                       const wchar_t* key = L"")
+{
+    auto sink = Com::Make<EventSink>([&raised, key](UINT event, IGFElement* source, IYKData* data) {
+        raised.push_back({event, source->GetName(), Bag::GetString(data, key)});
+    });
+    for (UINT event : events)
+        Com::Query<IGFEventSource>(element)->AddEventListener(event, sink.Get());
+    return sink;
+}
+
+class BrowserSink final : public Com::Object<IYKWebBrowserEvents> {
+public:
+    STDMETHODIMP BeforeNavigate2(LPCWSTR url, VARIANT_BOOL* cancel) override
+    {
+        calls.push_back(std::wstring(L"before ") + url);
+        *cancel = refuse ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    STDMETHODIMP NavigateComplete2(LPCWSTR url) override
+    {
+        calls.push_back(std::wstring(L"complete ") + url);
+        return S_OK;
+    }
+
+    std::vector<std::wstring> calls;
+    bool refuse = false;
+};
+
+} // namespace
+
+TEST_F(UiTest, AMenuPopsUpWithoutBlockingAndGoesAfterAChoice)
+{
+    const auto frame = ShowFrame({100, 100, 400, 300});
+    const auto menu = Make<IGFMenu>();
+    menu->SetName(L"menu");
+    menu->AddItem(L"First")->SetName(L"first");
+    const auto second = menu->AddItem(L"Second");
+    second->SetName(L"second");
+    std::vector<Raised> raised;
+    const auto onMenu = Note(menu.Get(), raised, {GFEvent::MenuCommand}, L"name");
+    const auto onItem = Note(second.Get(), raised, {GFEvent::MenuCommand}, L"name");
+
+    ASSERT_EQ(menu->Popup({150, 150}), S_OK);
+    EXPECT_TRUE(Com::IsSameObject(automation().Frames().back(), menu));
+    EXPECT_EQ(Describe(menu->GetScreenBounds()).substr(0, 8), L"150,150,");
+    ASSERT_TRUE(automation().ChooseMenuItem(L"Second"));
+    EXPECT_EQ(raised, (std::vector<Raised>{{GFEvent::MenuCommand, L"second", L"second"},
+                                           {GFEvent::MenuCommand, L"menu", L"second"}}));
+    EXPECT_EQ(menu->GetWindowHandle(), nullptr);
+    EXPECT_FALSE(automation().ChooseMenuItem(L"First"));
+    frame->Destroy();
+}
+
+TEST_F(UiTest, AMenuIsDismissedByAPressElsewhereAndWithTheWindowUnderIt)
+{
+    const auto frame = ShowFrame({100, 100, 400, 300});
+    const auto spot = Add(frame.Get(), [](GFProperties& p) { p.size = {20, 20}; });
+    for (int round = 0; round < 2; ++round) {
+        const auto menu = Make<IGFMenu>();
+        menu->AddItem(L"Only");
+        std::vector<Raised> raised;
+        const auto onMenu = Note(menu.Get(), raised, {GFEvent::MenuCommand});
+        ASSERT_EQ(menu->Popup({250, 200}), S_OK);
+        if (round == 0)
+            ASSERT_TRUE(automation().Click(spot.Get()));
+        else
+            frame->Destroy();
+        EXPECT_EQ(menu->GetWindowHandle(), nullptr);
+        EXPECT_TRUE(raised.empty());
+    }
+}
+
+TEST_F(UiTest, AModalRunIsAnsweredByAutomationAndStillRunsTheHostsTimers)
+{
+    const auto frame = ShowFrame({100, 100, 400, 300});
+    automation().AnswerMessageBox(IDYES);
+    EXPECT_EQ(Util::Misc::MessageBoxExW(frame.Get(), L"Delete it?", L"Pictures", MB_YESNO | MB_ICONWARNING), IDYES);
+    // Nothing is queued for the second: it is cancelled.
+    EXPECT_EQ(Util::Misc::MessageBoxExW(nullptr, L"Done", L"Pictures", MB_OK), IDCANCEL);
+    EXPECT_EQ(automation().messageBoxes,
+              (std::vector<Host::Automation::Box>{{L"Pictures", L"Delete it?"}, {L"Pictures", L"Done"}}));
+
+    bool ticked = false;
+    const auto dialog = Make<IGFFrame>();
+    dialog->SetSize({200, 100});
+    dialog->Create(frame.Get());
+    automation().OnModal([&](IGFFrame* shown) {
+        EXPECT_FALSE(IsWindowEnabled(frame->GetWindowHandle()));
+        EXPECT_TRUE(Host::Automation::IsShown(shown));
+        const auto timer = host().loop.After(100, [&] { ticked = true; });
+        host().loop.Advance(100);
+        shown->Close(42);
+    });
+    EXPECT_EQ(dialog->DoModal(frame->GetWindowHandle()), 42);
+    EXPECT_TRUE(ticked);
+    EXPECT_TRUE(IsWindowEnabled(frame->GetWindowHandle()));
+    frame->Destroy();
+}
+
+TEST_F(UiTest, AMessageBoxLinkRaisesItsEventAndLeavesTheBoxOpen)
+{
+    const auto box = Make<IGFMessageBox>();
+    ASSERT_EQ(box->Create(nullptr), S_OK);
+    box->SetMessage(L"Too old");
+    box->SetStyle(MB_OKCANCEL | MB_ICONINFORMATION);
+    box->SetOptions(
+        Util::Data::CreateYKData({{L"userDefinedLink", true}, {L"buttonText_1", CYKStringW(L"Update")}}).Get());
+    std::vector<Raised> raised;
+    const auto onBox = Note(box.Get(), raised, {GFEvent::BoxLinkClick});
+    automation().OnModal([&](IGFFrame* shown) {
+        EXPECT_EQ(shown->GetName(), L"MsgBox");
+        EXPECT_TRUE(automation().Click(shown->FindChild(L"Link").Get()));
+        EXPECT_TRUE(automation().Click(shown->FindChild(L"OK").Get()));
+    });
+    EXPECT_EQ(box->DoModal(nullptr), IDOK);
+    EXPECT_EQ(raised.size(), 1u);
+}
+
+TEST_F(UiTest, ACheckButtonSwitchesBeforeItsClickAndSetCheckedRaisesNothing)
+{
+    const auto frame = ShowFrame({100, 100, 400, 300});
+    const auto file =
+        WriteLayout(L"Check.xml", R"(<Layouts><Button name="Check" check="true" text="Sound"/></Layouts>)");
+    const auto check = Build<IGFButton>(file + L"|Check", frame.Get());
+    ASSERT_TRUE(check);
+    std::vector<Raised> raised;
+    const auto onCheck = Note(check.Get(), raised, {GFEvent::CheckChanged, GFEvent::Click});
+    ASSERT_TRUE(automation().Click(check.Get()));
+    EXPECT_TRUE(check->IsChecked());
+    EXPECT_EQ(raised, (std::vector<Raised>{{GFEvent::CheckChanged, L"Check", L""}, {GFEvent::Click, L"Check", L""}}));
+    raised.clear();
+    check->SetChecked(false);
+    EXPECT_FALSE(check->IsChecked());
+    EXPECT_TRUE(raised.empty());
+    // A disabled button takes no clicks.
+    check->SetEnabled(false);
+    automation().Click(check.Get());
+    EXPECT_TRUE(raised.empty());
+    frame->Destroy();
+}
+
+TEST_F(UiTest, AClickOnALinkRaisesBothLinkEventsWithItsValue)
+{
+    const auto frame = ShowFrame({100, 100, 400, 300});
+    const auto text = Add<IGFLinkText>(frame.Get(), [](GFProperties& p) { p.size = {200, kGFAuto}; });
+    text->SetText(L"Your player is old: update it now");
+    const auto link = Com::Query<IGFLinkItem>(Util::GF::CreateObject(__uuidof(IGFLinkItem)));
+    ASSERT_TRUE(link);
+    link->SetRange(20, 28);
+    link->SetValue(L"VersionOld");
+    ASSERT_EQ(text->AddLink(link.Get()), S_OK);
+    std::vector<Raised> raised;
+    const auto onText = Note(text.Get(), raised, {GFEvent::LinkClick, GFEvent::LabelClick}, L"strLabel");
+    ASSERT_TRUE(automation().Click(text.Get()));
+    EXPECT_EQ(raised, (std::vector<Raised>{{GFEvent::LinkClick, L"", L"VersionOld"},
+                                           {GFEvent::LabelClick, L"", L"VersionOld"}}));
+    // Outside the link a click raises nothing of the kind; setting the text removes the link.
+    raised.clear();
+    ASSERT_TRUE(automation().Click(text.Get(), POINT{2, 4}));
+    text->SetText(L"plain");
+    automation().Click(text.Get());
+    EXPECT_TRUE(raised.empty());
+    frame->Destroy();
+}
+
+TEST_F(UiTest, ABrowserRefusesAllButWebAddressesAndRaisesItsEventsFromTheLoop)
+{
+    const auto frame = ShowFrame({100, 100, 400, 300});
+    const auto browser = Add<IGFBrowser>(frame.Get(), [](GFProperties& p) { p.alignX = p.alignY = GFAlign::Fill; });
+    const auto sink = Com::Make<BrowserSink>();
+    browser->Advise(sink.Get());
+
+    ASSERT_EQ(browser->Navigate(L"http://127.0.0.1/page"), S_OK);
+    EXPECT_TRUE(sink->calls.empty());
+    EXPECT_EQ(browser->GetAddress(), L"http://127.0.0.1/page");
+    host().loop.Pump();
+    EXPECT_EQ(sink->calls,
+              (std::vector<std::wstring>{L"before http://127.0.0.1/page", L"complete http://127.0.0.1/page"}));
+    EXPECT_FALSE(browser->HasFailed());
+    EXPECT_EQ(automation().Texts(browser.Get()), std::vector<std::wstring>{L"http://127.0.0.1/page"});
+
+    for (const wchar_t* refused : {L"file:///C:/boot.ini", L"javascript:alert(1)", L""}) {
+        EXPECT_TRUE(FAILED(browser->Navigate(refused)));
+        EXPECT_TRUE(browser->HasFailed());
+    }
+    sink->calls.clear();
+    sink->refuse = true;
+    browser->Navigate(L"https://127.0.0.1/other");
+    host().loop.Pump();
+    EXPECT_EQ(sink->calls, std::vector<std::wstring>{L"before https://127.0.0.1/other"});
+    EXPECT_EQ(browser->GetAddress(), L"http://127.0.0.1/page");
+
+    // A destroyed browser lets go of its sink and raises nothing more.
+    sink->calls.clear();
+    browser->Navigate(L"https://127.0.0.1/late");
+    browser->Destroy();
+    host().loop.Pump();
+    EXPECT_TRUE(sink->calls.empty());
+    frame->Destroy();
+}
+
+TEST_F(UiTest, AToolTipShowsWhenTheCursorRestsAndATipWindowGoesWithItsElement)
+{
+    const auto frame = ShowFrame({100, 100, 400, 300});
+    const auto plain = Add(frame.Get(), [](GFProperties& p) {
+        p.size = {40, 40};
+        p.toolTip = L"Refresh";
+    });
+    const auto rich = Add(frame.Get(), [](GFProperties& p) {
+        p.position = {100, 0};
+        p.size = {40, 40};
+    });
+    const auto tip = Make<IGFTipWindow>();
+    ASSERT_EQ(tip->Create(nullptr), S_OK);
+    Add<IGFStatic>(tip.Get())->SetText(L"Rich tip");
+    ASSERT_EQ(tip->AttachTo(rich.Get()), S_OK);
+
+    ASSERT_TRUE(automation().Hover(plain.Get()));
+    EXPECT_EQ(automation().ToolTip(), L"");
+    host().loop.Advance(Host::Ui::kToolTipDelayMs);
+    EXPECT_EQ(automation().ToolTip(), L"Refresh");
+    ASSERT_TRUE(automation().Hover(rich.Get()));
+    EXPECT_EQ(automation().ToolTip(), L"");
+    host().loop.Advance(Host::Ui::kToolTipDelayMs);
+    EXPECT_EQ(automation().ToolTip(), L"Rich tip");
+    automation().MoveAway();
+    EXPECT_EQ(automation().ToolTip(), L"");
+
+    rich->Destroy();
+    EXPECT_EQ(tip->GetWindowHandle(), nullptr);
+    frame->Destroy();
+}
+
+TEST_F(UiTest, AScrollViewScrollsByTheWheelAndToBringAnElementIntoSight)
+{
+    const auto frame = ShowFrame({100, 100, 400, 300});
+    const auto scroll = Add<IGFScrollView>(frame.Get(), [](GFProperties& p) { p.size = {200, 100}; });
+    const auto column = Add<IGFStackPanel>(scroll.Get(), [](GFProperties& p) { p.alignX = GFAlign::Fill; });
+    std::vector<ComPtr<IGFElement>> rows;
+    for (int i = 0; i < 10; ++i)
+        rows.push_back(Add(column.Get(), [](GFProperties& p) { p.size = {200, 30}; }));
+    const LONG top = scroll->GetWindowBounds().top;
+
+    // Two notches towards the user are six lines of 16 pixels.
+    ASSERT_TRUE(automation().Wheel(scroll.Get(), -2));
+    EXPECT_EQ(rows[0]->GetWindowBounds().top, top - 96);
+    ASSERT_TRUE(automation().Click(rows[9].Get()));
+    EXPECT_EQ(rows[9]->GetWindowBounds().bottom, top + 100);
+    scroll->ScrollIntoView(rows[0].Get());
+    EXPECT_EQ(rows[0]->GetWindowBounds().top, top);
+    frame->Destroy();
+}
+
+TEST_F(UiTest, ASlideTakesTheElementThereStepByStepOnTheHostsClock)
+{
+    const auto frame = ShowFrame({100, 100, 400, 300});
+    const auto button = Add(frame.Get(), [](GFProperties& p) { p.size = {30, 32}; });
+    Util::GF::SlideFrame(button.Get(), {0, 13, 30, 45}, {0, 0, 40, 45}, 2);
+    EXPECT_EQ(Describe(button->GetBounds()), L"0,13,30,45");
+    host().loop.Advance(Util::GF::kSlideStepMs);
+    EXPECT_EQ(Describe(button->GetBounds()), L"0,7,35,45");
+    host().loop.Advance(Util::GF::kSlideStepMs);
+    EXPECT_EQ(Describe(button->GetBounds()), L"0,0,40,45");
+
+    Util::GF::SlideFrame(button.Get(), {0, 0, 40, 45}, {0, 13, 30, 45}, 6);
+    host().loop.Advance(Util::GF::kSlideStepMs);
+    Util::GF::StopSlideFrame(button.Get());
+    const RECT stopped = button->GetBounds();
+    host().loop.Advance(10 * Util::GF::kSlideStepMs);
+    EXPECT_EQ(Describe(button->GetBounds()), Describe(stopped));
+    frame->Destroy();
+}
+
+TEST_F(UiTest, AWebWindowOpensOnlyForWebAddresses)
+{
+    EXPECT_FALSE(Util::URL::OpenUrlWithWnd(L"ftp://127.0.0.1/", {300, 200}, L"Page"));
+    const auto window = Util::URL::OpenUrlWithWnd(L"http://127.0.0.1/quick", {300, 200}, L"Page");
+    ASSERT_TRUE(window);
+    host().loop.Pump();
+    EXPECT_EQ(window->GetSize().cx, 302);
+    EXPECT_EQ(window->GetSize().cy, 233);
+    const auto web = Com::Query<IGFBrowser>(window->FindChild(L"web"));
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->GetAddress(), L"http://127.0.0.1/quick");
+    EXPECT_EQ(Describe(web->GetWindowBounds()), L"1,32,301,232");
+    window->Destroy();
+}
+
+TEST_F(UiTest, AFileDialogTakesItsAnswerFromAutomation)
+{
+    automation().AnswerFileDialog(L"C:\\pictures\\me.jpg");
+    CYKFileDialog dialog(L"Pictures|*.bmp;*.jpg|", nullptr);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetFileFullName(), L"C:\\pictures\\me.jpg");
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
