@@ -131,7 +131,7 @@ public:
     ComPtr<IGFFrame> GetFrame();
     HWND GetWindowHandle();
     const GFProperties& Properties() const { return m_props; }
-    virtual HRESULT SetProperties(const GFProperties& properties);
+    HRESULT SetProperties(const GFProperties& properties);
     HRESULT ApplyStyle(LPCWSTR style);
     RECT GetBoundsIn(GFSpace space);
     HRESULT SetBounds(const RECT& bounds);
