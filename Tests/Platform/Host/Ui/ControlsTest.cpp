@@ -1,5 +1,7 @@
 #include "Platform/Host/Ui/UiTest.h"
 #include "Sdk/Dialogs.h"
+#include "Sdk/Report.h"
+#include "Sdk/Slots.h"
 
 using namespace UiTests;
 
@@ -315,4 +317,123 @@ TEST_F(UiTest, AFileDialogTakesItsAnswerFromAutomation)
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.GetFileFullName(), L"C:\\pictures\\me.jpg");
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+namespace {
+
+class FlagExtension final : public Com::Object<IGFElementExt> {
+public:
+    explicit FlagExtension(std::wstring picture) : m_picture(std::move(picture)) {}
+    STDMETHODIMP GetProperties(REFGUID element, LPCWSTR, IYKData* occurrence, IYKData** properties) override
+    {
+        asked.push_back(Bag::Get<DWORD>(occurrence, L"dwContainType"));
+        if (element != kVipFlagElement)
+            return E_FAIL;
+        return Com::HandOut(Util::Data::CreateYKData({{L"texture", m_picture}, {L"toolTip", CYKStringW(L"VIP")}}),
+                            properties);
+    }
+    STDMETHODIMP GetControl(IYKData*, IGFElement*, IGFElement**) override { return E_NOTIMPL; }
+    STDMETHODIMP OnEvent(REFGUID element, DWORD event, IYKData* data) override
+    {
+        clicks.push_back({element == kVipFlagElement, event, Bag::Get<DWORD>(data, L"dwUin")});
+        return S_OK;
+    }
+
+    struct Click {
+        bool vip;
+        DWORD event;
+        DWORD uin;
+        bool operator==(const Click&) const = default;
+    };
+    std::vector<DWORD> asked;
+    std::vector<Click> clicks;
+
+private:
+    std::wstring m_picture;
+};
+
+class ReportSink final : public Com::Object<IReportExt> {
+public:
+    STDMETHODIMP OnReport(LPCWSTR report) override
+    {
+        reports.push_back(report);
+        return S_OK;
+    }
+    std::vector<std::wstring> reports;
+};
+
+} // namespace
+
+TEST_F(UiTest, AFlagContainerShowsTheFlagsOfTheExtensionsAndPassesTheirClicksOn)
+{
+    const std::wstring picture = dataFolder() + L"flag.png";
+    Host::Screenshot square{{4, 4}, std::vector<DWORD>(16, 0xFFCC2200)};
+    ASSERT_TRUE(square.SavePng(picture));
+    const auto extension = Com::Make<FlagExtension>(picture);
+    host().core.Advise(ExtPtContactTipsVASFlag, extension.Get());
+
+    const auto frame = ShowFrame({100, 100, 400, 300});
+    const auto flags = Add<IGFFlagContainer>(frame.Get());
+    flags->SetFlagSize({20, 20});
+    flags->SetPrompt(L"Flags:");
+    ASSERT_EQ(flags->SetContact(10002, GFFlagPlace::Tip), S_OK);
+    EXPECT_EQ(extension->asked, (std::vector<DWORD>{1, 1}));
+    EXPECT_EQ(automation().Texts(flags.Get()), std::vector<std::wstring>{L"Flags:"});
+    const auto children = flags->GetChildren();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[1]->GetSize().cx, 20);
+    EXPECT_EQ(children[1]->GetToolTip(), L"VIP");
+    EXPECT_EQ(automation().Capture(children[1].Get()).At(10, 10), RGB(0xCC, 0x22, 0x00));
+
+    ASSERT_TRUE(automation().Click(children[1].Get()));
+    EXPECT_EQ(extension->clicks, (std::vector<FlagExtension::Click>{{true, kSlotEventClick, 10002}}));
+    frame->Destroy();
+    host().core.Unadvise(ExtPtContactTipsVASFlag, extension.Get());
+}
+
+TEST_F(UiTest, APictureItemSendsItsReportAtEachClick)
+{
+    const auto sink = Com::Make<ReportSink>();
+    host().core.Advise(__uuidof(IReportExt), sink.Get());
+    const auto frame = ShowFrame({100, 100, 400, 300});
+    const auto item = Add<IGFPictureItem>(frame.Get(), [](GFProperties& p) { p.size = {30, 32}; });
+    item->SetReportId(L"3713B26E-FEBE-41E8-AC72-154C1B6F2256");
+    std::vector<Raised> raised;
+    const auto onItem = Note(item.Get(), raised, {GFEvent::Pressed, GFEvent::Released, GFEvent::Click});
+    ASSERT_TRUE(automation().Click(item.Get()));
+    ASSERT_TRUE(automation().Click(item.Get()));
+    EXPECT_EQ(sink->reports, (std::vector<std::wstring>(2, L"3713B26E-FEBE-41E8-AC72-154C1B6F2256")));
+    EXPECT_EQ(raised.size(), 6u);
+    frame->Destroy();
+    host().core.Unadvise(__uuidof(IReportExt), sink.Get());
+}
+
+TEST_F(UiTest, AFrameHearsOfItsMovesAndSizesAndChildrenOfTheirs)
+{
+    const auto frame = ShowFrame({100, 100, 400, 300});
+    const auto child = Add(frame.Get(), [](GFProperties& p) { p.size = {50, 50}; });
+    const auto grandchild = Add(child.Get(), [](GFProperties& p) { p.size = {10, 10}; });
+    std::vector<std::pair<std::wstring, UINT>> heard;
+    const auto listen = [&](IGFElement* element, const wchar_t* name) {
+        auto sink = Com::Make<MessageSink>([&heard, name](IGFElement*, GFMessage& message) {
+            if (message.id == GFMsg::Moved || message.id == GFMsg::Resized || message.id == GFMsg::Displaced)
+                heard.emplace_back(name, message.id);
+        });
+        Com::Query<IGFMessageSource>(element)->AddMessageListener(sink.Get());
+        return sink;
+    };
+    const auto onFrame = listen(frame.Get(), L"frame");
+    const auto onChild = listen(child.Get(), L"child");
+    const auto onGrandchild = listen(grandchild.Get(), L"grandchild");
+
+    frame->SetBounds({120, 100, 420, 300});
+    EXPECT_EQ(heard, (std::vector<std::pair<std::wstring, UINT>>{{L"frame", GFMsg::Moved}}));
+    heard.clear();
+    child->SetPosition({5, 0});
+    EXPECT_EQ(heard, (std::vector<std::pair<std::wstring, UINT>>{{L"child", GFMsg::Moved},
+                                                                 {L"grandchild", GFMsg::Displaced}}));
+    heard.clear();
+    frame->SetSize({320, 200});
+    EXPECT_EQ(heard, (std::vector<std::pair<std::wstring, UINT>>{{L"frame", GFMsg::Resized}}));
+    frame->Destroy();
 }
