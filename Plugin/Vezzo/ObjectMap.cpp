@@ -1,5 +1,6 @@
 #include "ObjectMap.h"
 
+#include "Cache/Vezzo2HttpDownloader.h"
 #include "Core/ReportHelper.h"
 #include "Flash/FlashEngine.h"
 #include "VezzoEntry.h"
@@ -12,6 +13,8 @@ constexpr Com::ClassEntry kClasses[] = {
     Com::Class<CVezzoEntry>(L"CVezzoEntry", "{54950B77-B2F5-4D0A-A5D2-178B6DF2E660}"),
     Com::Class<CReportHelper>(L"CReportHelper", "{929DF184-3AF9-48F7-B4F3-74312FF17AB8}"),
     Com::Class<CFlashEngine>(L"CFlashEngine", "{1EE3D6C4-8ABF-4824-8994-A0893E37EE15}"),
+    Com::Class<CVezzo2HttpDownloader>(L"CVezzo2HttpDownloader", "{EC651F20-86B1-4848-83E6-DA6773B80130}",
+                                      {.progId = L"Vezzo.Vezzo2HttpDownloader", .aggregatable = false}),
 };
 
 } // namespace

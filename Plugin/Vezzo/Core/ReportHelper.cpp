@@ -122,6 +122,14 @@ void CReportHelper::ReportClickData(int id)
                                [&](IReportExt* extension) { extension->OnReport(bsReport.c_str()); });
 }
 
+void CReportHelper::ReportOutcome(const LogSite& site, LPCWSTR text, LPCWSTR guid)
+{
+    LogRecord(site, LogLevel::Progress, LogKey::VezzoReport, text);
+    const CYKStringW report = TextOf(guid);
+    FireExtensions<IReportExt>(site, L"OnReport(L\"" + report + L"\")",
+                               [&](IReportExt* extension) { extension->OnReport(report.c_str()); });
+}
+
 void CReportHelper::IncReportData(int counter, DWORD amount)
 {
     RegisterCodec();
