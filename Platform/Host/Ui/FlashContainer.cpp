@@ -133,13 +133,8 @@ try {
         return S_OK;
 
     m_site = Com::Make<Site>(this);
-    if (const auto object = Com::Query<IOleObject>(m_control.Control())) {
+    if (const auto object = Com::Query<IOleObject>(m_control.Control()))
         object->SetClientSite(m_site.Get());
-        if (const HWND window = GetWindowHandle()) {
-            const RECT bounds = WindowBounds();
-            object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, m_site.Get(), 0, window, &bounds);
-        }
-    }
     if (Frame* frame = FrameNode()) {
         m_frame = frame->Outer();
         m_framePaint = Com::Make<FramePaint>(this);
@@ -178,6 +173,10 @@ HRESULT FlashContainer::KindMessage(IGFElement* source, GFMessage& message)
     case GFMsg::HiddenChanged:
         Place();
         break;
+    case GFMsg::RButtonUp:
+        ShowPlayerMenu(m_control.Player(), message.screenPoint);
+        message.handled = true;
+        return S_OK;
     default:
         break;
     }
@@ -188,8 +187,18 @@ void FlashContainer::Place()
 {
     const auto inPlace = Com::Query<IOleInPlaceObject>(m_control.Control());
     HWND window = nullptr;
-    if (!inPlace || FAILED(inPlace->GetWindow(&window)) || !window)
+    if (!inPlace)
         return;
+    // The control goes in place once the element has a window, which a tree without a frame lacks.
+    if (FAILED(inPlace->GetWindow(&window)) || !window) {
+        const auto object = Com::Query<IOleObject>(m_control.Control());
+        const HWND parent = GetWindowHandle();
+        const RECT bounds = WindowBounds();
+        if (!object || !parent ||
+            FAILED(object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, m_site.Get(), 0, parent, &bounds)) ||
+            FAILED(inPlace->GetWindow(&window)) || !window)
+            return;
+    }
     const bool shown = IsVisibleInTree();
     const RECT bounds = shown ? WindowBounds() : RECT{};
     if (m_placed && EqualRect(&*m_placed, &bounds))

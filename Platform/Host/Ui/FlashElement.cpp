@@ -53,6 +53,16 @@ try {
 }
 COM_CATCH_RETURN()
 
+HRESULT FlashElement::KindMessage(IGFElement* source, GFMessage& message)
+{
+    if (message.id == GFMsg::RButtonUp) {
+        ShowPlayerMenu(m_control.Player(), message.screenPoint);
+        message.handled = true;
+        return S_OK;
+    }
+    return Node::KindMessage(source, message);
+}
+
 void FlashElement::DrawContent(PaintContext& context, const RECT& content, const RECT& clip)
 {
     m_control.Draw(context, content, clip);

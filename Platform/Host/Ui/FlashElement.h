@@ -24,6 +24,8 @@ public:
     STDMETHODIMP put_Scale(BSTR scale) override;
     STDMETHODIMP put_SAlign(BSTR align) override;
 
+    HRESULT KindMessage(IGFElement* source, GFMessage& message) override;
+
 protected:
     HRESULT OnCreate(Node* parent) override;
     void OnDestroyed() override;

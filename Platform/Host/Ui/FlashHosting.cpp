@@ -67,6 +67,22 @@ ComPtr<IConnectionPoint> EventPoint(IUnknown* control)
 
 } // namespace
 
+void ShowPlayerMenu(IShockwaveFlash* player, POINT screenPoint)
+{
+    long version = 0;
+    if (!player || FAILED(player->FlashVersion(&version)))
+        return;
+    const auto menu = Util::GF::CreateObject<IGFMenu>();
+    if (!menu)
+        return;
+    menu->SetName(kPlayerMenuName);
+    const std::wstring text =
+        L"Sandbox player " + std::to_wstring(HIWORD(version)) + L"." + std::to_wstring(LOWORD(version));
+    if (const auto item = menu->AddItem(text))
+        item->SetEnabled(false);
+    menu->Popup(screenPoint);
+}
+
 PlayerControl::PlayerControl() = default;
 
 PlayerControl::~PlayerControl()

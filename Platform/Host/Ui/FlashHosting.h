@@ -18,6 +18,10 @@ namespace Host {
 YKHOST_API ComPtr<IUnknown> MakeFlashElement();
 YKHOST_API ComPtr<IUnknown> MakeActiveXContainer();
 
+// The player's own menu at a right click that nobody handled: it names the player and its version.
+constexpr wchar_t kPlayerMenuName[] = L"FlashPlayerMenu";
+void ShowPlayerMenu(IShockwaveFlash* player, POINT screenPoint);
+
 // One player control, held by one element, with the element's ear on its events and on changes of its picture.
 class PlayerControl {
 public:

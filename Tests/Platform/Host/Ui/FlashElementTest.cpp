@@ -216,15 +216,7 @@ TEST_F(FlashElementTest, ARightClickShowsThePlayersMenuUnlessAListenerHandledIt)
                                            AddPlayerElement<IGFActiveXContainer>({200, 0, 340, 226})};
     for (const auto& element : elements) {
         SCOPED_TRACE(element->GetBounds().left);
-        std::vector<UINT> seen;
-        const auto spy = Com::Make<MessageSink>([&](IGFElement*, GFMessage& message) { seen.push_back(message.id); });
-        Com::Query<IGFMessageSource>(element)->AddMessageListener(spy.Get());
         ASSERT_TRUE(automation().RightClick(element.Get()));
-        for (UINT id : seen)
-            printf("%u ", id);
-        printf("\n");
-        for (auto& f : automation().Frames())
-            printf("frame %ls\n", f->GetName().c_str());
         const auto menu = automation().FindFrame(Host::kPlayerMenuName);
         ASSERT_TRUE(menu);
         EXPECT_EQ(Host::Automation::Texts(menu.Get()), std::vector<std::wstring>{L"Sandbox player 9.0"});
