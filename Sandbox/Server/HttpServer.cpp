@@ -126,6 +126,7 @@ struct HttpServer::State {
 
     std::map<std::string, HttpAnswer, std::less<>> answers;
     std::map<std::string, HttpFault, std::less<>> faults;
+    std::map<std::string, Responder, std::less<>> responders;
     std::vector<HttpRequest> requests;
 
     // Takes one use of the fault for the path, if there is one.
@@ -143,13 +144,21 @@ struct HttpServer::State {
         return fault;
     }
 
-    std::optional<HttpAnswer> FindAnswer(const std::string& path) const
+    std::optional<HttpAnswer> FindAnswer(const HttpRequest& request) const
     {
+        const std::string& path = request.path;
+        Responder responder;
         {
             std::lock_guard guard(lock);
             if (const auto found = answers.find(path); found != answers.end())
                 return found->second;
+            for (const auto& [prefix, candidate] : responders) {
+                if (path.starts_with(prefix))
+                    responder = candidate;
+            }
         }
+        if (responder)
+            return responder(request);
         const auto file = FileBelow(folder, path);
         const auto content = file ? ReadFile(*file) : std::nullopt;
         if (!content)
@@ -300,12 +309,13 @@ HttpServer::HttpServer(std::wstring folder)
 {
     m_state->folder = std::move(folder);
     const auto serve = [state = m_state](const httplib::Request& request, httplib::Response& response) {
+        const HttpRequest record = Record(request);
         {
             std::lock_guard guard(state->lock);
-            state->requests.push_back(Record(request));
+            state->requests.push_back(record);
         }
         const std::optional<HttpFault> fault = state->TakeFault(request.path);
-        HttpAnswer answer = state->FindAnswer(request.path).value_or(HttpAnswer{.status = 404});
+        HttpAnswer answer = state->FindAnswer(record).value_or(HttpAnswer{.status = 404});
         if (fault && fault->status)
             answer.status = *fault->status;
         for (const auto& [name, value] : fault ? fault->headers : HttpHeaders()) {
@@ -371,6 +381,12 @@ void HttpServer::Remove(const std::string& path)
 {
     std::lock_guard guard(m_state->lock);
     m_state->answers.erase(path);
+}
+
+void HttpServer::Handle(const std::string& prefix, Responder responder)
+{
+    std::lock_guard guard(m_state->lock);
+    m_state->responders.insert_or_assign(prefix, std::move(responder));
 }
 
 void HttpServer::Inject(const std::string& path, HttpFault fault)

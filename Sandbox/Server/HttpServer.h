@@ -12,6 +12,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +84,11 @@ public:
     // From now on the path has this answer, in place of a file of the folder.
     void Put(const std::string& path, HttpAnswer answer);
     void Remove(const std::string& path);
+
+    // From now on the paths that begin with the prefix are answered by the responder, on the server's threads, unless
+    // an answer is put for the path. The longest prefix that matches serves.
+    using Responder = std::function<HttpAnswer(const HttpRequest&)>;
+    void Handle(const std::string& prefix, Responder responder);
 
     // Spoils the answers to the path, or to every path for an empty one. A fault of the path comes before one for
     // every path; a new fault replaces the one of the same path.

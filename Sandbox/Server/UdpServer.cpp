@@ -1,0 +1,265 @@
+#include "Server/UdpServer.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <condition_variable>
+#include <list>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace Sandbox {
+
+namespace {
+
+// The datagram kinds, as the host numbers them.
+constexpr BYTE kLogIn = 1;
+constexpr BYTE kLoggedIn = 2;
+constexpr BYTE kRequest = 3;
+constexpr BYTE kReply = 4;
+constexpr BYTE kSystemMessage = 5;
+constexpr size_t kHeaderSize = 9;
+
+constexpr DWORD kReceivePollMs = 20;
+
+std::vector<BYTE> Frame(BYTE kind, WORD command, WORD sequence, DWORD uin, const std::vector<BYTE>& body)
+{
+    std::vector<BYTE> datagram = {kind,
+                                  static_cast<BYTE>(command >> 8),
+                                  static_cast<BYTE>(command),
+                                  static_cast<BYTE>(sequence >> 8),
+                                  static_cast<BYTE>(sequence),
+                                  static_cast<BYTE>(uin >> 24),
+                                  static_cast<BYTE>(uin >> 16),
+                                  static_cast<BYTE>(uin >> 8),
+                                  static_cast<BYTE>(uin)};
+    datagram.insert(datagram.end(), body.begin(), body.end());
+    return datagram;
+}
+
+} // namespace
+
+struct UdpServer::State {
+    SOCKET socket = INVALID_SOCKET;
+    unsigned short port = 0;
+    std::atomic<bool> stopping = false;
+    mutable std::atomic<size_t> sent = 0;
+    std::thread receiver;
+
+    mutable std::mutex lock;
+    std::condition_variable released;
+    unsigned releases = 0;
+    std::map<WORD, Handler> handlers;
+    std::map<WORD, UdpFault> faults;
+    std::vector<UdpRequest> requests;
+    std::map<DWORD, sockaddr_in> clients;
+    std::list<std::thread> held;
+
+    void SendTo(const sockaddr_in& to, const std::vector<BYTE>& datagram) const
+    {
+        sendto(socket, reinterpret_cast<const char*>(datagram.data()), static_cast<int>(datagram.size()), 0,
+               reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+        if (datagram[0] != kLoggedIn)
+            ++sent;
+    }
+
+    // Takes one use of the command's fault, when it applies to the request.
+    std::optional<UdpFault> TakeFault(const UdpRequest& request)
+    {
+        std::lock_guard guard(lock);
+        const auto found = faults.find(request.command);
+        if (found == faults.end() || (found->second.when && !found->second.when(request)))
+            return std::nullopt;
+        UdpFault fault = found->second;
+        if (found->second.count != 0 && --found->second.count == 0)
+            faults.erase(found);
+        return fault;
+    }
+
+    void Receive()
+    {
+        std::vector<BYTE> buffer(65535);
+        while (!stopping) {
+            sockaddr_in from{};
+            int fromLength = sizeof(from);
+            const int received =
+                recvfrom(socket, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0,
+                         reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (received < static_cast<int>(kHeaderSize))
+                continue;
+            const BYTE kind = buffer[0];
+            UdpRequest request{.command = static_cast<WORD>(buffer[1] << 8 | buffer[2]),
+                               .sequence = static_cast<WORD>(buffer[3] << 8 | buffer[4]),
+                               .uin = static_cast<DWORD>(buffer[5]) << 24 | static_cast<DWORD>(buffer[6]) << 16 |
+                                      static_cast<DWORD>(buffer[7]) << 8 | buffer[8],
+                               .body = std::vector<BYTE>(buffer.begin() + kHeaderSize, buffer.begin() + received)};
+            if (kind == kLogIn) {
+                {
+                    std::lock_guard guard(lock);
+                    clients[request.uin] = from;
+                }
+                SendTo(from, Frame(kLoggedIn, 0, request.sequence, request.uin, {}));
+            } else if (kind == kRequest) {
+                Answer(request, from);
+            }
+        }
+    }
+
+    void Answer(const UdpRequest& request, const sockaddr_in& from)
+    {
+        Handler handler;
+        {
+            std::lock_guard guard(lock);
+            requests.push_back(request);
+            if (const auto found = handlers.find(request.command); found != handlers.end())
+                handler = found->second;
+        }
+        std::optional<std::vector<BYTE>> body = handler ? handler(request) : std::nullopt;
+        if (!body)
+            return;
+        const std::optional<UdpFault> fault = TakeFault(request);
+        if (fault && fault->corrupt && !body->empty())
+            (*body)[body->size() / 2] ^= 0x5A;
+        if (fault && fault->cutAfter && *fault->cutAfter < body->size())
+            body->resize(*fault->cutAfter);
+        std::vector<BYTE> reply = Frame(kReply, request.command, request.sequence, request.uin, *body);
+        if (!fault || (fault->delay.count() == 0 && !fault->drop)) {
+            SendTo(from, reply);
+            return;
+        }
+        if (fault->delay.count() == 0)
+            return;
+        std::lock_guard guard(lock);
+        held.emplace_back([this, delay = fault->delay, drop = fault->drop, reply = std::move(reply), from] {
+            std::unique_lock waiting(lock);
+            const unsigned seen = releases;
+            const auto ready = [&] { return stopping || releases != seen; };
+            if (delay == UdpFault::kForever)
+                released.wait(waiting, ready);
+            else
+                released.wait_for(waiting, delay, ready);
+            if (!stopping && !drop)
+                SendTo(from, reply);
+        });
+    }
+};
+
+UdpServer::UdpServer() : m_state(std::make_shared<State>())
+{
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    State& state = *m_state;
+    state.socket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = 0};
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof(address);
+    if (state.socket == INVALID_SOCKET ||
+        bind(state.socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        getsockname(state.socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (state.socket != INVALID_SOCKET)
+            closesocket(state.socket);
+        WSACleanup();
+        throw std::runtime_error("the UDP server cannot listen on loopback");
+    }
+    state.port = ntohs(address.sin_port);
+    const DWORD poll = kReceivePollMs;
+    setsockopt(state.socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&poll), sizeof(poll));
+    state.receiver = std::thread([&state] { state.Receive(); });
+}
+
+UdpServer::~UdpServer()
+{
+    State& state = *m_state;
+    {
+        std::lock_guard guard(state.lock);
+        state.stopping = true;
+    }
+    state.released.notify_all();
+    state.receiver.join();
+    // No thread adds to the held replies any more.
+    for (std::thread& thread : state.held)
+        thread.join();
+    closesocket(state.socket);
+    WSACleanup();
+}
+
+unsigned short UdpServer::Port() const
+{
+    return m_state->port;
+}
+
+std::wstring UdpServer::Address() const
+{
+    return L"127.0.0.1:" + std::to_wstring(Port());
+}
+
+void UdpServer::Handle(WORD command, Handler handler)
+{
+    std::lock_guard guard(m_state->lock);
+    m_state->handlers.insert_or_assign(command, std::move(handler));
+}
+
+void UdpServer::Inject(WORD command, UdpFault fault)
+{
+    std::lock_guard guard(m_state->lock);
+    m_state->faults.insert_or_assign(command, std::move(fault));
+}
+
+void UdpServer::ClearFaults()
+{
+    std::lock_guard guard(m_state->lock);
+    m_state->faults.clear();
+}
+
+void UdpServer::Release()
+{
+    {
+        std::lock_guard guard(m_state->lock);
+        ++m_state->releases;
+    }
+    m_state->released.notify_all();
+}
+
+bool UdpServer::Push(DWORD uin, WORD type, const std::vector<BYTE>& body)
+{
+    sockaddr_in to{};
+    {
+        std::lock_guard guard(m_state->lock);
+        const auto found = m_state->clients.find(uin);
+        if (found == m_state->clients.end())
+            return false;
+        to = found->second;
+    }
+    m_state->SendTo(to, Frame(kSystemMessage, type, 0, uin, body));
+    return true;
+}
+
+bool UdpServer::IsLoggedIn(DWORD uin) const
+{
+    std::lock_guard guard(m_state->lock);
+    return m_state->clients.contains(uin);
+}
+
+std::vector<DWORD> UdpServer::LoggedIn() const
+{
+    std::lock_guard guard(m_state->lock);
+    std::vector<DWORD> users;
+    for (const auto& [uin, address] : m_state->clients)
+        users.push_back(uin);
+    return users;
+}
+
+std::vector<UdpRequest> UdpServer::Requests() const
+{
+    std::lock_guard guard(m_state->lock);
+    return m_state->requests;
+}
+
+size_t UdpServer::Sent() const
+{
+    return m_state->sent;
+}
+
+} // namespace Sandbox

@@ -1,0 +1,92 @@
+// The avatar service's datagram side, on loopback at a port that the system picks: the clients' log-ins, their requests
+// and the server's pushes. It frames datagrams as the host does (a header of kind, command, sequence and user number,
+// then the body; see the host's Udp.h), byte by byte and on its own, so that each side checks the other. It can spoil
+// any reply on purpose.
+//
+//     Sandbox::UdpServer server;
+//     server.Handle(0x14D, [](const Sandbox::UdpRequest& request) { return std::optional(Reply(request)); });
+//     server.Inject(0x14D, {.cutAfter = 2});
+//     server.Push(10001, 0x33, {0, 0, 0x27, 0x11});
+//
+// Owned by whoever runs it; every method may be called from any thread. Handlers run on its receiving thread. It stops
+// when destroyed, dropping the replies that it holds back.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Sandbox {
+
+// One request as the server received it.
+struct UdpRequest {
+    WORD command = 0;
+    WORD sequence = 0;
+    DWORD uin = 0;
+    std::vector<BYTE> body;
+};
+
+// How the replies to a command are spoilt: the reply is held back, and then it is dropped, or its body is corrupted
+// and cut short.
+struct UdpFault {
+    static constexpr std::chrono::milliseconds kForever = std::chrono::milliseconds::max();
+
+    // Real time that the reply waits before it leaves; kForever waits for Release.
+    std::chrono::milliseconds delay{0};
+    bool drop = false;
+    // One byte in the middle of the body is changed.
+    bool corrupt = false;
+    // Only so many bytes of the body are sent.
+    std::optional<size_t> cutAfter;
+    // Spoils only the requests for which it holds; every one when empty.
+    std::function<bool(const UdpRequest&)> when;
+    // How many replies are spoilt before the fault goes away; 0 for all.
+    unsigned count = 0;
+};
+
+class UdpServer {
+public:
+    // The reply's body; nothing leaves the request unanswered.
+    using Handler = std::function<std::optional<std::vector<BYTE>>(const UdpRequest&)>;
+
+    // Listens from the moment it is made.
+    UdpServer();
+    UdpServer(const UdpServer&) = delete;
+    UdpServer& operator=(const UdpServer&) = delete;
+    ~UdpServer();
+
+    unsigned short Port() const;
+    // "127.0.0.1:port", as the host connects to it.
+    std::wstring Address() const;
+
+    // A command without a handler is not answered.
+    void Handle(WORD command, Handler handler);
+
+    // A new fault replaces the one of the same command.
+    void Inject(WORD command, UdpFault fault);
+    void ClearFaults();
+    // Lets the replies that are held back go now.
+    void Release();
+
+    // Sends a system message to the user's client. False when that user has not logged in.
+    bool Push(DWORD uin, WORD type, const std::vector<BYTE>& body);
+    bool IsLoggedIn(DWORD uin) const;
+    std::vector<DWORD> LoggedIn() const;
+
+    // The requests so far, log-ins left out, in order of arrival.
+    std::vector<UdpRequest> Requests() const;
+    // How many replies and pushes have left, those held back once they go.
+    size_t Sent() const;
+
+private:
+    struct State;
+
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace Sandbox
