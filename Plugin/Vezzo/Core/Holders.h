@@ -7,6 +7,8 @@
 #include "Core/CallbackHolder.h"
 #include "Sdk/Chat.h"
 #include "Sdk/Contacts.h"
+#include "Sdk/Controls.h"
+#include "Sdk/Peers.h"
 #include "Sdk/Report.h"
 #include "Sdk/Slots.h"
 #include "Sdk/Timer.h"
@@ -251,6 +253,73 @@ public:
     }
 };
 
+template <class T>
+class LongCnnAppBeRequested final
+    : public HolderObject<T, IYKLongCnnAppBeRequested, Handler<T, REFGUID, DWORD, DWORD>> {
+public:
+    STDMETHODIMP OnBeRequested(REFGUID app, DWORD request, DWORD uin) override
+    {
+        return this->template Forward<0>(L"CYKLongCnnAppBeRequestedExt", L"OnBeRequested", app, request, uin);
+    }
+};
+
+template <class T>
+class LongConnectionSink final
+    : public HolderObject<T, IYKLongConnectionSink, Handler<T, IYKLongConnection*, const BYTE*, DWORD>,
+                          Handler<T, IYKLongConnection*, ConnectionEvent>,
+                          Handler<T, IYKLongConnection*, HandShakeEvent>> {
+public:
+    STDMETHODIMP OnRecvData(IYKLongConnection* connection, const BYTE* data, DWORD size) override
+    {
+        return this->template Forward<0>(L"CYKLongConnectionSink", L"OnRecvData", connection, data, size);
+    }
+    STDMETHODIMP OnConnectionEvent(IYKLongConnection* connection, ConnectionEvent event) override
+    {
+        return this->template Forward<1>(L"CYKLongConnectionSink", L"OnConnectionEvent", connection, event);
+    }
+    STDMETHODIMP OnHandShakeEvent(IYKLongConnection* connection, HandShakeEvent event) override
+    {
+        return this->template Forward<2>(L"CYKLongConnectionSink", L"OnHandShakeEvent", connection, event);
+    }
+};
+
+template <class T>
+class FileReceiverSink final : public HolderObject<T, IYKFileReceiverSink, Handler<T, IYKFileReceiver*, LPCWSTR>,
+                                                   Handler<T, IYKFileReceiver*, FileTransferResult>> {
+public:
+    STDMETHODIMP OnFileRequest(IYKFileReceiver* receiver, LPCWSTR offeredName) override
+    {
+        return this->template Forward<0>(L"CYKFileReceiverSink", L"OnFileRequest", receiver, offeredName);
+    }
+    STDMETHODIMP OnComplete(IYKFileReceiver* receiver, FileTransferResult result) override
+    {
+        return this->template Forward<1>(L"CYKFileReceiverSink", L"OnComplete", receiver, result);
+    }
+};
+
+template <class T>
+class FileSenderSink final : public HolderObject<T, IYKFileSenderSink, Handler<T, IYKFileSender*, FileTransferResult>> {
+public:
+    STDMETHODIMP OnComplete(IYKFileSender* sender, FileTransferResult result) override
+    {
+        return this->template Forward<0>(L"CYKFileSenderSink", L"OnComplete", sender, result);
+    }
+};
+
+template <class T>
+class WebBrowserEvents final
+    : public HolderObject<T, IYKWebBrowserEvents, Handler<T, LPCWSTR, VARIANT_BOOL*>, Handler<T, LPCWSTR>> {
+public:
+    STDMETHODIMP BeforeNavigate2(LPCWSTR url, VARIANT_BOOL* cancel) override
+    {
+        return this->template Forward<0>(L"CYKWebBrowserEvents", L"BeforeNavigate2", url, cancel);
+    }
+    STDMETHODIMP NavigateComplete2(LPCWSTR url) override
+    {
+        return this->template Forward<1>(L"CYKWebBrowserEvents", L"NavigateComplete2", url);
+    }
+};
+
 } // namespace Holders
 
 template <class T>
@@ -297,3 +366,13 @@ template <class T>
 using CAFChatFrameExt = Holders::HolderMember<Holders::ChatFrameExt<T>>;
 template <class T>
 using CYKVezzoMsgChannelEvt = Holders::HolderMember<Holders::MsgChannelEvt<T>>;
+template <class T>
+using CYKLongCnnAppBeRequestedExt = Holders::HolderMember<Holders::LongCnnAppBeRequested<T>>;
+template <class T>
+using CYKLongConnectionSink = Holders::HolderMember<Holders::LongConnectionSink<T>>;
+template <class T>
+using CYKFileReceiverSink = Holders::HolderMember<Holders::FileReceiverSink<T>>;
+template <class T>
+using CYKFileSenderSink = Holders::HolderMember<Holders::FileSenderSink<T>>;
+template <class T>
+using CYKWebBrowserEvents = Holders::HolderMember<Holders::WebBrowserEvents<T>>;

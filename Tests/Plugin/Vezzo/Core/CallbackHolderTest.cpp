@@ -182,6 +182,9 @@ public:
     CGFElementDestroyListener<EveryKind> destroyed{this, &EveryKind::Any<IGFElement*>};
     CGFMessageListener<EveryKind> messages{this, &EveryKind::Any<IGFElement*, GFMessage&>};
     YKUDPBufferAnalyser<EveryKind> analyser{this};
+    CYKLongConnectionSink<EveryKind> connection{this, nullptr, &EveryKind::Any<IYKLongConnection*, ConnectionEvent>};
+    CYKWebBrowserEvents<EveryKind> browser{this, &EveryKind::Any<LPCWSTR, VARIANT_BOOL*>};
+    CYKFileSenderSink<EveryKind> sender{this, &EveryKind::Any<IYKFileSender*, FileTransferResult>};
 };
 
 TEST_F(HolderTest, EveryKindForwardsItsOperations)
@@ -200,6 +203,9 @@ TEST_F(HolderTest, EveryKindForwardsItsOperations)
         owner.chat.Get()->OnComfirmCanCloseCF(1, &canClose),
         owner.destroyed.Get()->OnGFElementDestroy(nullptr),
         owner.messages.Get()->OnMessage(nullptr, message),
+        owner.connection.Get()->OnConnectionEvent(nullptr, ConnectionEvent{}),
+        owner.browser.Get()->BeforeNavigate2(L"http://a/", nullptr),
+        owner.sender.Get()->OnComplete(nullptr, FileTransferResult{}),
     };
     for (const HRESULT result : results)
         EXPECT_EQ(result, S_FALSE);
@@ -209,6 +215,7 @@ TEST_F(HolderTest, EveryKindForwardsItsOperations)
     EXPECT_EQ(owner.element.Get()->GetControl(nullptr, nullptr, nullptr), S_OK);
     EXPECT_EQ(owner.flags.Get()->OnIMContactFlagChange(2, nullptr, 0), S_OK);
     EXPECT_EQ(owner.analyser.Get()->AnalyseBuffer(1, 2, nullptr, &result), S_OK);
+    EXPECT_EQ(owner.connection.Get()->OnRecvData(nullptr, nullptr, 0), S_OK);
     EXPECT_EQ(owner.calls, static_cast<int>(std::size(results)));
 }
 
