@@ -116,6 +116,12 @@ LRESULT CALLBACK CPlayer::WindowProc(HWND window, UINT message, WPARAM wParam, L
         return HTTRANSPARENT;
     case WM_ERASEBKGND:
         return 1;
+    case WM_PRINTCLIENT: {
+        RECT client;
+        GetClientRect(window, &client);
+        player->Render(reinterpret_cast<HDC>(wParam), client);
+        return 0;
+    }
     case WM_PAINT: {
         PAINTSTRUCT paint;
         const HDC dc = BeginPaint(window, &paint);

@@ -162,6 +162,14 @@ TEST_F(FlashElementTest, ContainerSitesTheControlInItsWindowAndPassesItsEventsOn
     StartAvatar(*player.Get());
     host().loop.Pump();
     ExpectAvatarShown(container.Get());
+    // The window itself shows the avatar as well.
+    const Com::UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
+    const Com::UniqueGdi<HBITMAP> bitmap(CreateBitmap(140, 226, 1, 32, nullptr));
+    const auto selected = Com::SelectInto(dc.get(), bitmap.get());
+    ASSERT_TRUE(PrintWindow(window, dc.get(), PW_CLIENTONLY));
+    const PlayerTesting::Pixels park = PlayerTesting::ReadPng(PlayerTesting::SandboxFile(L"Service\\items\\101-1.png"));
+    const auto colour = [](DWORD pixel) { return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF); };
+    EXPECT_EQ(GetPixel(dc.get(), 5, 5), colour(park.Rgb(5, 5)));
 
     const auto target = Com::Make<ControlEvents>();
     ASSERT_HRESULT_SUCCEEDED(container->SetEventTarget(target.Get()));
