@@ -1,5 +1,6 @@
 #include "ObjectMap.h"
 
+#include "Cache/MainFilmMgr.h"
 #include "Cache/Vezzo2HttpDownloader.h"
 #include "Core/ReportHelper.h"
 #include "Flash/FlashEngine.h"
@@ -15,6 +16,7 @@ constexpr Com::ClassEntry kClasses[] = {
     Com::Class<CFlashEngine>(L"CFlashEngine", "{1EE3D6C4-8ABF-4824-8994-A0893E37EE15}"),
     Com::Class<CVezzo2HttpDownloader>(L"CVezzo2HttpDownloader", "{EC651F20-86B1-4848-83E6-DA6773B80130}",
                                       {.progId = L"Vezzo.Vezzo2HttpDownloader", .aggregatable = false}),
+    Com::Class<CMainFilmMgr>(L"CMainFilmMgr", "{93E446E6-097A-41AC-B56C-03EA023457DA}"),
 };
 
 } // namespace
