@@ -1,7 +1,6 @@
 #include "ObjectMap.h"
 
 #include "Cache/MainFilmMgr.h"
-#include "Cache/Vezzo2FileLoader.h"
 #include "Cache/Vezzo2HttpDownloader.h"
 #include "Cache/Vezzo2TSMgr.h"
 #include "Core/ReportHelper.h"
@@ -16,7 +15,6 @@ constexpr Com::ClassEntry kClasses[] = {
     Com::Class<CVezzoEntry>(L"CVezzoEntry", "{54950B77-B2F5-4D0A-A5D2-178B6DF2E660}"),
     Com::Class<CReportHelper>(L"CReportHelper", "{929DF184-3AF9-48F7-B4F3-74312FF17AB8}"),
     Com::Class<CFlashEngine>(L"CFlashEngine", "{1EE3D6C4-8ABF-4824-8994-A0893E37EE15}"),
-    Com::Class<CVezzo2FileLoader>(L"CVezzo2FileLoader", "{8B4E8703-2BF8-4063-858C-C482ACD217AE}"),
     Com::Class<CVezzo2HttpDownloader>(L"CVezzo2HttpDownloader", "{EC651F20-86B1-4848-83E6-DA6773B80130}",
                                       {.progId = L"Vezzo.Vezzo2HttpDownloader", .aggregatable = false}),
     Com::Class<CVezzo2TSMgr>(L"CVezzo2TSMgr", "{34E17D96-E9A0-45F9-920D-87265299FA63}"),
