@@ -468,10 +468,43 @@ bool Frame::TakesMouseAt(POINT point)
     return m_buffer.bits[(static_cast<size_t>(point.y) * m_buffer.width + point.x) * 4 + 3] != 0;
 }
 
-RECT Frame::CloseButton() const
+RECT Frame::TitleButton(int index) const
 {
-    const LONG width = m_bounds.right - m_bounds.left;
-    return {width - kBorder - kTitleHeight, kBorder, width - kBorder, kTitleHeight};
+    const LONG right = m_bounds.right - m_bounds.left - kBorder - index * kTitleHeight;
+    return {right - kTitleHeight, kBorder, right, kTitleHeight};
+}
+
+int Frame::TitleButtonAt(POINT point) const
+{
+    if (!HasTitleBar())
+        return kNoButton;
+    for (int index = 0; index < (m_resizable ? 3 : 1); ++index) {
+        const RECT button = TitleButton(index);
+        if (PtInRect(&button, point))
+            return index;
+    }
+    return kNoButton;
+}
+
+void Frame::PressTitleButton(int index)
+{
+    if (index == kCloseButton)
+        Close(IDCANCEL);
+    else if (index == kMaximizeButton)
+        ShowWindow(m_window, IsZoomed(m_window) ? SW_RESTORE : SW_MAXIMIZE);
+    else if (index == kMinimizeButton)
+        ShowWindow(m_window, SW_MINIMIZE);
+}
+
+void Frame::SetHotButton(int index)
+{
+    if (index == m_hotButton)
+        return;
+    for (const int button : {m_hotButton, index}) {
+        if (button != kNoButton)
+            InvalidateArea(TitleButton(button));
+    }
+    m_hotButton = index;
 }
 
 void Frame::DrawLook(PaintContext& context, const RECT& bounds, const RECT& clip)
@@ -484,18 +517,22 @@ void Frame::DrawLook(PaintContext& context, const RECT& bounds, const RECT& clip
     context.Frame(bounds, clip, Colors::Lines, kBorder);
     RECT titleBar{bounds.left + kBorder, bounds.top + kBorder, bounds.right - kBorder, bounds.top + kTitleHeight};
     context.Fill({titleBar.left, titleBar.bottom - 1, titleBar.right, titleBar.bottom}, clip, Colors::Lines);
+    const int buttons = m_resizable ? 3 : 1;
     RECT titleText = titleBar;
     titleText.left += 10;
-    titleText.right -= kTitleHeight;
+    titleText.right -= buttons * kTitleHeight;
     TextLook look{.bold = true};
     context.Text(titleText, clip, m_title, FontFor(look, m_title), Colors::Text,
                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-    const RECT close = CloseButton();
-    if (m_closeHot)
-        context.Fill(close, clip, Colors::LightAccent);
+    static const wchar_t* const glyphs[] = {L"\u00D7", L"\u25A1", L"\u2013"};
     TextLook glyph{.color = Colors::QuietText, .fontSize = 16};
-    context.Text(close, clip, L"\u00D7", FontFor(glyph, L"x"), Colors::QuietText,
-                 DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    for (int index = 0; index < buttons; ++index) {
+        const RECT button = TitleButton(index);
+        if (m_hotButton == index)
+            context.Fill(button, clip, Colors::LightAccent);
+        context.Text(button, clip, glyphs[index], FontFor(glyph, L"x"), Colors::QuietText,
+                     DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
 }
 
 GFMessage Frame::Mouse(UINT id, POINT point) const
@@ -541,14 +578,7 @@ void Frame::OnMouseMove(POINT point)
 {
     const ComPtr<Node> self = this;
     const ComPtr<IGFElement> outer = Outer();
-    if (HasTitleBar()) {
-        const RECT close = CloseButton();
-        const bool hot = PtInRect(&close, point) != FALSE;
-        if (hot != m_closeHot) {
-            m_closeHot = hot;
-            InvalidateArea(close);
-        }
-    }
+    SetHotButton(TitleButtonAt(point));
     ComPtr<Node> hit = HitTest(point);
     UpdateHover(hit.Get(), point);
     if (!m_created)
@@ -583,12 +613,9 @@ void Frame::OnButtonDown(POINT point)
         ui->BeforePress(this);
         ui->HideTip();
     }
-    if (HasTitleBar()) {
-        const RECT close = CloseButton();
-        m_closePressed = PtInRect(&close, point) != FALSE;
-        if (m_closePressed)
-            return;
-    }
+    m_pressedButton = TitleButtonAt(point);
+    if (m_pressedButton != kNoButton)
+        return;
     const ComPtr<Node> hit = HitTest(point);
     if (!hit || !m_created)
         return;
@@ -608,10 +635,9 @@ void Frame::OnButtonUp(POINT point)
 {
     const ComPtr<Node> self = this;
     const ComPtr<IGFElement> outer = Outer();
-    if (std::exchange(m_closePressed, false)) {
-        const RECT close = CloseButton();
-        if (PtInRect(&close, point))
-            Close(IDCANCEL);
+    if (const int pressed = std::exchange(m_pressedButton, kNoButton); pressed != kNoButton) {
+        if (TitleButtonAt(point) == pressed)
+            PressTitleButton(pressed);
         return;
     }
     const ComPtr<Node> down = std::exchange(m_downOn, nullptr);
@@ -682,10 +708,7 @@ LRESULT Frame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         UpdateHover(nullptr, {});
         if (ui)
             ui->Hover(nullptr, {});
-        if (m_closeHot) {
-            m_closeHot = false;
-            InvalidateArea(CloseButton());
-        }
+        SetHotButton(kNoButton);
         return 0;
     case WM_LBUTTONDOWN:
         OnButtonDown(point);
@@ -730,8 +753,7 @@ LRESULT Frame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             break;
         POINT client = point;
         ScreenToClient(m_window, &client);
-        const RECT close = CloseButton();
-        if (client.y >= kBorder && client.y < kTitleHeight && !PtInRect(&close, client))
+        if (client.y >= kBorder && client.y < kTitleHeight && TitleButtonAt(client) == kNoButton)
             return HTCAPTION;
         return HTCLIENT;
     }

@@ -77,7 +77,15 @@ protected:
     SIZE MeasureContent(LONG width, LONG height) override;
 
     bool HasTitleBar() const { return m_kind == FrameKind::Frame; }
-    RECT CloseButton() const;
+    // The title bar's buttons from the right: close, and for a resizable frame maximise and minimise.
+    static constexpr int kNoButton = -1;
+    static constexpr int kCloseButton = 0;
+    static constexpr int kMaximizeButton = 1;
+    static constexpr int kMinimizeButton = 2;
+    RECT TitleButton(int index) const;
+    int TitleButtonAt(POINT point) const;
+    void PressTitleButton(int index);
+    void SetHotButton(int index);
 
     CYKStringW m_title;
     bool m_resizable = false;
@@ -101,13 +109,13 @@ private:
     RECT m_windowRect{};
     RECT m_noticedRect{};
     HWND m_centreOver = nullptr;
-    bool m_closePressed = false;
 
     ComPtr<Node> m_hover;
     ComPtr<Node> m_capture;
     ComPtr<Node> m_downOn;
     ComPtr<Node> m_focus;
-    bool m_closeHot = false;
+    int m_hotButton = kNoButton;
+    int m_pressedButton = kNoButton;
 
     bool m_inModal = false;
     int m_modalResult = IDCANCEL;

@@ -259,3 +259,18 @@ TEST_F(UiTest, SinksAreCalledInTheOrderAddedAndMayRemoveOthersOrDestroyTheirElem
     EXPECT_TRUE(frame->GetChildren().empty());
     frame->Destroy();
 }
+
+TEST_F(UiTest, TheTitleBarsButtonsCloseAndMinimiseTheFrame)
+{
+    const auto file =
+        WriteLayout(L"Frames.xml", R"(<Layouts><Frame name="Big" resizable="true" size="300,200"/></Layouts>)");
+    const auto frame = Build<IGFFrame>(file + L"|Big", nullptr);
+    ASSERT_TRUE(frame);
+    frame->Show(SW_SHOW);
+    // The buttons stand from the right in the title bar: close, maximise, minimise.
+    ASSERT_TRUE(automation().Click(frame.Get(), POINT{300 - 1 - 2 * 32 - 16, 16}));
+    EXPECT_TRUE(IsIconic(frame->GetWindowHandle()));
+    frame->Show(SW_RESTORE);
+    ASSERT_TRUE(automation().Click(frame.Get(), POINT{300 - 1 - 16, 16}));
+    EXPECT_EQ(frame->GetWindowHandle(), nullptr);
+}

@@ -281,3 +281,20 @@ TEST_F(UiTest, ATransparentPopupShowsAndLetsThroughWhatLiesBehindWhereNothingIsD
     glass->Destroy();
     frame->Destroy();
 }
+
+TEST_F(UiTest, AButtonLooksHoveredAndPressedInTheHostsColours)
+{
+    const auto frame = ShowFrame({100, 100, 400, 300});
+    const auto button = Add<IGFButton>(frame.Get(), [](GFProperties& p) { p.size = {80, 30}; });
+    button->SetText(L"OK");
+    const auto corner = [&] { return Hex(automation().Capture(button.Get()).At(3, 3)); };
+    EXPECT_EQ(corner(), "FFFFFF");
+    ASSERT_TRUE(automation().Hover(button.Get()));
+    EXPECT_EQ(corner(), "E3F1FB");
+    automation().PressButton();
+    EXPECT_EQ(corner(), "D5DAE1");
+    automation().ReleaseButton();
+    automation().MoveAway();
+    EXPECT_EQ(corner(), "FFFFFF");
+    frame->Destroy();
+}
