@@ -211,6 +211,22 @@ TEST_F(UiTest, AStackLinesUpItsShownChildrenAndFillersShareTheRoomLeft)
     frame->Destroy();
 }
 
+TEST_F(UiTest, AHorizontalStackThatWrapsStartsANewRowWhereTheNextChildDoesNotFit)
+{
+    const auto file = WriteLayout(L"Rows.xml", R"(<Layouts>
+      <Stack name="Row" direction="horizontal" gap="4" wrap="true" size="100,auto">
+        <Element name="a" size="40,10"/><Element name="b" size="40,20"/><Element name="c" size="40,10"/>
+      </Stack>
+    </Layouts>)");
+    const auto frame = ShowFrame({0, 0, 300, 200});
+    const auto row = Build(file + L"|Row", frame.Get());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(Describe(row->FindChild(L"b")->GetBounds()), L"44,0,84,20");
+    EXPECT_EQ(Describe(row->FindChild(L"c")->GetBounds()), L"0,24,40,34");
+    EXPECT_EQ(row->GetSize().cy, 34);
+    frame->Destroy();
+}
+
 TEST_F(UiTest, ADetachedElementStaysWholeAndItsLastReleaseDestroysItsChildren)
 {
     const auto frame = ShowFrame({0, 0, 300, 200});

@@ -298,3 +298,33 @@ TEST_F(UiTest, AButtonLooksHoveredAndPressedInTheHostsColours)
     EXPECT_EQ(corner(), "FFFFFF");
     frame->Destroy();
 }
+
+TEST_F(UiTest, APictureIsStretchedFittedOrCentredAsItsScaleSays)
+{
+    const std::wstring picture = dataFolder() + L"square.bmp";
+    WriteFile(picture, Bmp(RGB(200, 0, 0)));
+    const auto file = WriteLayout(L"Scales.xml", R"(<Layouts>
+      <Image name="stretch" size="40,20" scale="stretch"/>
+      <Image name="fit" size="40,20" scale="fit"/>
+      <Image name="none" size="40,20" scale="none"/>
+    </Layouts>)");
+    const struct {
+        const wchar_t* name;
+        std::vector<std::pair<POINT, bool>> painted;
+    } cases[] = {
+        {L"stretch", {{{1, 1}, true}, {{38, 18}, true}}},
+        {L"fit", {{{5, 10}, false}, {{11, 1}, true}, {{28, 18}, true}, {{34, 10}, false}}},
+        {L"none", {{{19, 9}, true}, {{20, 10}, true}, {{17, 10}, false}, {{22, 10}, false}}},
+    };
+    const auto frame = ShowFrame({100, 100, 400, 300});
+    for (const auto& c : cases) {
+        const auto image = Build<IGFImage>(file + L"|" + c.name, frame.Get());
+        ASSERT_TRUE(image);
+        image->SetPicture(picture);
+        const auto shot = automation().Capture(image.Get());
+        for (const auto& [at, painted] : c.painted)
+            EXPECT_EQ(shot.At(at.x, at.y) == RGB(200, 0, 0), painted) << at.x << "," << at.y;
+        image->Destroy();
+    }
+    frame->Destroy();
+}
