@@ -178,7 +178,7 @@ ComPtr<Frame> Automation::FrameUnderCursor() const
     const auto frames = Frames();
     for (auto entry = frames.rbegin(); entry != frames.rend(); ++entry) {
         Frame* frame = Node::Of(entry->Get())->AsFrame();
-        if (frame->Kind() == FrameKind::Tip)
+        if (frame->Kind() == FrameKind::Tip || IsIconic(frame->Window()))
             continue;
         RECT bounds;
         GetWindowRect(frame->Window(), &bounds);
@@ -486,6 +486,9 @@ Screenshot Automation::CaptureDesktop()
     std::vector<std::pair<RECT, Bitmap32>> layers;
     for (const auto& entry : Frames()) {
         Frame* frame = Node::Of(entry.Get())->AsFrame();
+        // A minimised frame lies far off the desktop, where nothing shows.
+        if (IsIconic(frame->Window()))
+            continue;
         RECT bounds;
         GetWindowRect(frame->Window(), &bounds);
         Bitmap32 picture = frame->Render();

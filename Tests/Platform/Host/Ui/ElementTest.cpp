@@ -286,6 +286,7 @@ TEST_F(UiTest, TheTitleBarsButtonsCloseAndMinimiseTheFrame)
     // The buttons stand from the right in the title bar: close, maximise, minimise.
     ASSERT_TRUE(automation().Click(frame.Get(), POINT{300 - 1 - 2 * 32 - 16, 16}));
     EXPECT_TRUE(IsIconic(frame->GetWindowHandle()));
+    EXPECT_EQ(automation().CaptureDesktop().size.cx, 0);
     frame->Show(SW_RESTORE);
     ASSERT_TRUE(automation().Click(frame.Get(), POINT{300 - 1 - 16, 16}));
     EXPECT_EQ(frame->GetWindowHandle(), nullptr);
