@@ -7,6 +7,7 @@
 #include "Core/GFElementImpl.h"
 #include "Core/HostAccess.h"
 #include "Flash/IFlashEngine.h"
+#include "Flash/IVezzoBusiness.h"
 #include "ObjectMap.h"
 #include "Support/HostTest.h"
 
@@ -183,6 +184,39 @@ public:
     HRESULT answer = S_OK;
 };
 
+// The business object as the avatar movie's calls reach it: one line a call, and what a test wants done inside it.
+class FakeBusiness final : public Com::Object<IVezzoBusiness> {
+public:
+    STDMETHODIMP OpenMagicMovie(BSTR movie, const RECT* rect) override
+    {
+        return Record(L"OpenMagicMovie " + TextOf(movie) + L" " + std::to_wstring(rect->left) + L"," +
+                      std::to_wstring(rect->top) + L"," + std::to_wstring(rect->right) + L"," +
+                      std::to_wstring(rect->bottom));
+    }
+    STDMETHODIMP OnAvatarComplete() override { return Record(L"OnAvatarComplete"); }
+    STDMETHODIMP ShowFastPage() override { return Record(L"ShowFastPage"); }
+    STDMETHODIMP OpenURL(BSTR url) override { return Record(L"OpenURL " + TextOf(url)); }
+    STDMETHODIMP GetValue(BSTR, BSTR*) override { return Record(L"GetValue"); }
+    STDMETHODIMP SetValue(BSTR, BSTR) override { return Record(L"SetValue"); }
+    STDMETHODIMP ShowMinibar(BOOL show) override { return Record(L"ShowMinibar " + std::to_wstring(show)); }
+    STDMETHODIMP OpenQuickPanel(BSTR url) override { return Record(L"OpenQuickPanel " + TextOf(url)); }
+    STDMETHODIMP CloseMagicMovie() override { return Record(L"CloseMagicMovie"); }
+    STDMETHODIMP RefreshMovie() override { return Record(L"RefreshMovie"); }
+    STDMETHODIMP ToggleWin(int value) override { return Record(L"ToggleWin " + std::to_wstring(value)); }
+
+    Calls calls;
+    std::function<void()> during;
+
+private:
+    HRESULT Record(std::wstring call)
+    {
+        calls.push_back(std::move(call));
+        if (during)
+            during();
+        return S_OK;
+    }
+};
+
 // A rectangle that tests can compare and print.
 inline std::tuple<LONG, LONG, LONG, LONG> Edges(const RECT& rect)
 {
@@ -192,6 +226,18 @@ inline std::tuple<LONG, LONG, LONG, LONG> Edges(const RECT& rect)
 inline std::wstring Invoke(const std::wstring& name, const std::wstring& arguments = L"")
 {
     return L"<invoke name=\"" + name + L"\" returntype=\"xml\"><arguments>" + arguments + L"</arguments></invoke>";
+}
+
+// Hands a movie's call to a sink as the engine does, and gives the sink's answer.
+inline HRESULT CallSink(IFlashEventSink& sink, const std::wstring& request, DISPID dispid = Flash::Event::FlashCall)
+{
+    const CYKBSTR text(request);
+    VARIANT argument;
+    VariantInit(&argument);
+    argument.vt = VT_BSTR;
+    argument.bstrVal = text;
+    DISPPARAMS params{&argument, nullptr, 1, 0};
+    return sink.OnEvent(dispid, IID_NULL, 0, 0, &params, nullptr, nullptr, nullptr);
 }
 
 class FlashTest : public HostTest {

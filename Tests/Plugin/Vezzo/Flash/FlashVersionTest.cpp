@@ -1,8 +1,8 @@
 // The installed player's version as the plug-in reads it, with each of the sandbox's players registered in turn. The
 // registration is the prefix's, so these tests leave none behind.
 #include "Flash/FlashVersion.h"
-#include "Flash/FlashAvatar.h"
 #include "Com/Unique.h"
+#include "Flash/FlashAvatar.h"
 #include "Player/PlayerSetup.h"
 
 #include <gtest/gtest.h>
