@@ -166,10 +166,10 @@ struct HttpServer::State {
         return HttpAnswer{.body = *content, .headers = {{"Content-Type", "application/octet-stream"}}};
     }
 
-    void HoldBack(std::chrono::milliseconds delay)
+    // Until the time has passed, or Release has been called since the request was seen.
+    void HoldBack(std::chrono::milliseconds delay, unsigned seen)
     {
         std::unique_lock guard(lock);
-        const unsigned seen = releases;
         const auto ready = [&] { return stopping || releases != seen; };
         if (delay == HttpFault::kForever)
             released.wait(guard, ready);
@@ -310,9 +310,11 @@ HttpServer::HttpServer(std::wstring folder)
     m_state->folder = std::move(folder);
     const auto serve = [state = m_state](const httplib::Request& request, httplib::Response& response) {
         const HttpRequest record = Record(request);
+        unsigned seen = 0;
         {
             std::lock_guard guard(state->lock);
             state->requests.push_back(record);
+            seen = state->releases;
         }
         const std::optional<HttpFault> fault = state->TakeFault(request.path);
         HttpAnswer answer = state->FindAnswer(record).value_or(HttpAnswer{.status = 404});
@@ -324,7 +326,7 @@ HttpServer::HttpServer(std::wstring folder)
                 answer.headers.emplace_back(name, value);
         }
         if (fault && fault->delay.count() > 0)
-            state->HoldBack(fault->delay);
+            state->HoldBack(fault->delay, seen);
         if (fault && fault->drop) {
             // Whatever the library writes now goes nowhere, and the client sees the connection close.
             ::shutdown(Listener::CurrentConnection(), SD_BOTH);

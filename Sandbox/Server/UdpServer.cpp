@@ -110,9 +110,12 @@ struct UdpServer::State {
     void Answer(const UdpRequest& request, const sockaddr_in& from)
     {
         Handler handler;
+        // A Release that comes once the request is seen lets its reply go.
+        unsigned seen = 0;
         {
             std::lock_guard guard(lock);
             requests.push_back(request);
+            seen = releases;
             if (const auto found = handlers.find(request.command); found != handlers.end())
                 handler = found->second;
         }
@@ -132,9 +135,8 @@ struct UdpServer::State {
         if (fault->delay.count() == 0)
             return;
         std::lock_guard guard(lock);
-        held.emplace_back([this, delay = fault->delay, drop = fault->drop, reply = std::move(reply), from] {
+        held.emplace_back([this, delay = fault->delay, drop = fault->drop, reply = std::move(reply), from, seen] {
             std::unique_lock waiting(lock);
-            const unsigned seen = releases;
             const auto ready = [&] { return stopping || releases != seen; };
             if (delay == UdpFault::kForever)
                 released.wait(waiting, ready);

@@ -1,0 +1,139 @@
+// The avatar service as the sandbox messenger and the tests run it, on loopback: its HTTP server and its datagram
+// server, a few users with dressed-up avatars, and the files that every user shares.
+//
+//     Sandbox::Service service;
+//     for (const auto& [id, text] : service.Settings())
+//         host().strings.Set(L"Vezzo:" + id, text);
+//     host().udp.Connect(service.Udp().Address());
+//     service.ChangeOutfit(10002, L"ben_sport.xml");
+//
+// Over datagrams it answers command 0x14D: sub-command 1 with the avatar and function XML time stamps of the users
+// asked for, sub-command 2 with the time stamp and digest of each shared file; it pushes 0xCA when a user's avatar
+// changes and 0x33 to ask a client to refresh its own. Over HTTP it serves each user's XML as a cabinet with its
+// "Content-MD5", the items with the item servers' "Server" tag, and the shared movies. It builds every packet byte by
+// byte, on its own.
+//
+// Owned by whoever runs it; every method may be called from any thread. The servers' fault injection spoils any answer.
+#pragma once
+
+#include "Server/HttpServer.h"
+#include "Server/UdpServer.h"
+
+#include <map>
+#include <mutex>
+
+namespace Sandbox {
+
+class Service {
+public:
+    static constexpr WORD kStampCommand = 0x14D;
+    static constexpr BYTE kUserStamps = 1;
+    static constexpr BYTE kSharedStamps = 2;
+    static constexpr WORD kNewStampsMessage = 0xCA;
+    static constexpr WORD kRefreshOwnMessage = 0x33;
+    // What the item servers send as their "Server" header.
+    static constexpr char kItemServerTag[] = "VezzoItems";
+
+    // The shared files by their type in sub-command 2, in the order the service lists them.
+    enum class SharedType : BYTE {
+        ClientMovie = 9,
+        SnapshotMovie = 2,
+        FaceMap = 4,
+        DefaultAvatar0 = 5,
+        DefaultAvatar1 = 6,
+        DefaultAvatar2 = 7,
+        DefaultAvatar3 = 8,
+    };
+    static constexpr SharedType kSharedTypes[] = {
+        SharedType::ClientMovie,    SharedType::SnapshotMovie,  SharedType::FaceMap,        SharedType::DefaultAvatar0,
+        SharedType::DefaultAvatar1, SharedType::DefaultAvatar2, SharedType::DefaultAvatar3,
+    };
+
+    // The two XML files of a user.
+    enum class XmlKind { Avatar = 1, Function = 2 };
+
+    struct XmlFile {
+        // The file of the content's "outfits" folder; empty for none.
+        std::wstring source;
+        DWORD stamp = 0;
+        std::string cabinet;
+    };
+
+    struct User {
+        XmlFile avatar;
+        XmlFile function;
+    };
+
+    struct SharedFile {
+        std::string content;
+        DWORD stamp = 0;
+        // The 16 bytes of its MD5 digest.
+        std::string digest;
+    };
+
+    // The users 10001 (amy), 10002 (ben), 10003 (cleo) and 10004 (dan), amy and cleo with function XML.
+    static constexpr DWORD kAmy = 10001;
+    static constexpr DWORD kBen = 10002;
+    static constexpr DWORD kCleo = 10003;
+    static constexpr DWORD kDan = 10004;
+
+    explicit Service(std::wstring content = HttpServer::StagedContent());
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+    ~Service();
+
+    HttpServer& Http() { return *m_http; }
+    UdpServer& Udp() { return *m_udp; }
+
+    // The string-bundle entries, by id, that point the plug-in at this service.
+    std::vector<std::pair<std::wstring, std::wstring>> Settings() const;
+
+    // Dresses the user in the outfit, with the function XML or none; each file gets a new time stamp.
+    void SetUser(DWORD uin, const std::wstring& outfit, const std::wstring& functions = {});
+    std::optional<User> FindUser(DWORD uin) const;
+    // A new outfit and avatar time stamp, told to every client that has logged in with a push 0xCA that carries only
+    // that time stamp. The new time stamp; 0 for an unknown user.
+    DWORD ChangeOutfit(DWORD uin, const std::wstring& outfit);
+    // Tells every client that has logged in the user's time stamps (push 0xCA). False when there is no such user.
+    bool PushStamps(DWORD uin);
+    // Asks the user's client to refresh his own avatar (push 0x33). False when he has not logged in.
+    bool PushRefreshOwn(DWORD uin);
+    // Serves these bytes, made elsewhere, as the user's XML cabinet from now on, with the same time stamp.
+    void SetCabinet(DWORD uin, XmlKind kind, std::string cabinet);
+
+    // A new version of a shared file, with a new time stamp, which it answers.
+    DWORD Publish(SharedType type, std::string content);
+    SharedFile Shared(SharedType type) const;
+
+    // The users asked for in each request of sub-command 1, in order of arrival.
+    std::vector<std::vector<DWORD>> StampRequests() const;
+
+    // The paths of the answers, for the servers' fault injection.
+    static std::string XmlPath(DWORD uin, XmlKind kind);
+    // As the plug-in fills the item template.
+    static std::string ItemPath(DWORD item, DWORD fileLayer, DWORD type);
+    static std::string SharedPath(SharedType type);
+
+private:
+    std::optional<std::vector<BYTE>> AnswerStamps(const UdpRequest& request);
+    std::vector<BYTE> UserStamps(const UdpRequest& request);
+    std::vector<BYTE> SharedStamps(const UdpRequest& request) const;
+    HttpAnswer AnswerXml(const HttpRequest& request) const;
+    HttpAnswer AnswerItem(const HttpRequest& request) const;
+    XmlFile MakeXml(DWORD uin, XmlKind kind, const std::wstring& source);
+    void PublishLocked(SharedType type, std::string content);
+    void PushAll(DWORD uin, DWORD avatarStamp, DWORD functionStamp);
+
+    const std::wstring m_content;
+    mutable std::mutex m_lock;
+    DWORD m_lastStamp;
+    std::map<DWORD, User> m_users;
+    std::map<SharedType, SharedFile> m_shared;
+    std::vector<std::vector<DWORD>> m_stampRequests;
+
+    // Last, so that they stop before what they answer from goes.
+    std::unique_ptr<HttpServer> m_http;
+    std::unique_ptr<UdpServer> m_udp;
+};
+
+} // namespace Sandbox
