@@ -14,6 +14,7 @@
 #include "Sdk/Timer.h"
 #include "Sdk/Udp.h"
 #include "Services/IVezzoMsgChannelMgr.h"
+#include "Services/IVezzoSnapShotMgr.h"
 
 namespace Holders {
 
@@ -320,6 +321,19 @@ public:
     }
 };
 
+template <class T>
+class SnapShotExt final : public HolderObject<T, IVezzoSnapShotExt, Handler<T, DWORD, int>, Handler<T, DWORD, int>> {
+public:
+    STDMETHODIMP OnVezzoSnapShotComplete(DWORD uin, int result) override
+    {
+        return this->template Forward<0>(L"CVezzoSnapShotExt", L"OnVezzoSnapShotComplete", uin, result);
+    }
+    STDMETHODIMP OnSnapshotFromSWFCompleted(DWORD key, int result) override
+    {
+        return this->template Forward<1>(L"CVezzoSnapShotExt", L"OnSnapshotFromSWFCompleted", key, result);
+    }
+};
+
 } // namespace Holders
 
 template <class T>
@@ -376,3 +390,5 @@ template <class T>
 using CYKFileSenderSink = Holders::HolderMember<Holders::FileSenderSink<T>>;
 template <class T>
 using CYKWebBrowserEvents = Holders::HolderMember<Holders::WebBrowserEvents<T>>;
+template <class T>
+using CVezzoSnapShotExt = Holders::HolderMember<Holders::SnapShotExt<T>>;
