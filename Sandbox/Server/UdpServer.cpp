@@ -26,16 +26,17 @@ constexpr DWORD kReceivePollMs = 20;
 
 std::vector<BYTE> Frame(BYTE kind, WORD command, WORD sequence, DWORD uin, const std::vector<BYTE>& body)
 {
-    std::vector<BYTE> datagram = {kind,
-                                  static_cast<BYTE>(command >> 8),
-                                  static_cast<BYTE>(command),
-                                  static_cast<BYTE>(sequence >> 8),
-                                  static_cast<BYTE>(sequence),
-                                  static_cast<BYTE>(uin >> 24),
-                                  static_cast<BYTE>(uin >> 16),
-                                  static_cast<BYTE>(uin >> 8),
-                                  static_cast<BYTE>(uin)};
-    datagram.insert(datagram.end(), body.begin(), body.end());
+    std::vector<BYTE> datagram;
+    datagram.reserve(kHeaderSize + body.size());
+    datagram.push_back(kind);
+    for (int shift = 8; shift >= 0; shift -= 8)
+        datagram.push_back(static_cast<BYTE>(command >> shift));
+    for (int shift = 8; shift >= 0; shift -= 8)
+        datagram.push_back(static_cast<BYTE>(sequence >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        datagram.push_back(static_cast<BYTE>(uin >> shift));
+    for (const BYTE byte : body)
+        datagram.push_back(byte);
     return datagram;
 }
 
