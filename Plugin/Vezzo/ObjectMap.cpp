@@ -1,5 +1,6 @@
 #include "ObjectMap.h"
 
+#include "Cache/BaseImageUpdateMgr.h"
 #include "Cache/MainFilmMgr.h"
 #include "Cache/Vezzo2HttpDownloader.h"
 #include "Cache/Vezzo2TSMgr.h"
@@ -19,6 +20,7 @@ constexpr Com::ClassEntry kClasses[] = {
                                       {.progId = L"Vezzo.Vezzo2HttpDownloader", .aggregatable = false}),
     Com::Class<CVezzo2TSMgr>(L"CVezzo2TSMgr", "{34E17D96-E9A0-45F9-920D-87265299FA63}"),
     Com::Class<CMainFilmMgr>(L"CMainFilmMgr", "{93E446E6-097A-41AC-B56C-03EA023457DA}"),
+    Com::Class<CYKBaseImageUpdateMgr>(L"CYKBaseImageUpdateMgr", "{74C9DE5A-2022-4B7B-84E6-7BE28EA26548}"),
 };
 
 } // namespace

@@ -125,28 +125,32 @@ std::wstring Outfit(const std::wstring& name)
     return Sandbox::HttpServer::StagedContent() + L"\\outfits\\" + name;
 }
 
+struct ExtractContext {
+    std::wstring folder;
+    std::vector<std::wstring> names;
+};
+
+UINT CALLBACK OnCabinetFile(PVOID opaque, UINT notification, UINT_PTR first, UINT_PTR)
+{
+    auto& context = *static_cast<ExtractContext*>(opaque);
+    if (notification != SPFILENOTIFY_FILEINCABINET)
+        return NO_ERROR;
+    auto& info = *reinterpret_cast<FILE_IN_CABINET_INFO_W*>(first);
+    context.names.push_back(info.NameInCabinet);
+    const std::wstring target = context.folder + std::to_wstring(context.names.size());
+    wcsncpy(info.FullTargetName, target.c_str(), MAX_PATH - 1);
+    return FILEOP_DOIT;
+}
+
 // Each file of the cabinet, by its name inside it, as Windows extracts it.
 std::map<std::wstring, std::string> Extract(const std::wstring& cabinet, const std::wstring& folder)
 {
-    struct Context {
-        std::wstring folder;
-        std::vector<std::wstring> names;
-    } context{folder, {}};
-    const auto callback = [](PVOID opaque, UINT notification, UINT_PTR first, UINT_PTR) -> UINT {
-        auto& context = *static_cast<Context*>(opaque);
-        if (notification != SPFILENOTIFY_FILEINCABINET)
-            return NO_ERROR;
-        auto& info = *reinterpret_cast<FILE_IN_CABINET_INFO_W*>(first);
-        context.names.push_back(info.NameInCabinet);
-        const std::wstring target = context.folder + std::to_wstring(context.names.size());
-        wcsncpy(info.FullTargetName, target.c_str(), MAX_PATH - 1);
-        return FILEOP_DOIT;
-    };
+    ExtractContext context{folder, {}};
     std::map<std::wstring, std::string> files;
     // Extraction writes over a file that is there without shortening it.
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    if (!SetupIterateCabinetW(cabinet.c_str(), 0, callback, &context))
+    if (!SetupIterateCabinetW(cabinet.c_str(), 0, OnCabinetFile, &context))
         return files;
     for (size_t i = 0; i < context.names.size(); ++i)
         files[context.names[i]] = ReadFile(folder + std::to_wstring(i + 1));
