@@ -391,8 +391,6 @@ void Frame::Forget(Node* node)
             }
         }
     }
-    if (Ui* ui = Ui::Current())
-        ui->Hover(nullptr, {});
 }
 
 Bitmap32 Frame::Render()

@@ -74,6 +74,8 @@ Node::~Node() = default;
 
 void Node::ReleaseChildren()
 {
+    if (Ui* ui = Ui::Current())
+        ui->NodeDestroyed(this);
     // A detached element, or the root of an unseen tree, takes its children with it. They no longer see this one,
     // which is going.
     for (const Child& child : std::exchange(m_children, {})) {

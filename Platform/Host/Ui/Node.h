@@ -202,7 +202,7 @@ public:
 protected:
     Node() = default;
     virtual ~Node();
-    // For the last release.
+    // For the last release: the children go, and the host forgets the element.
     void ReleaseChildren();
 
     // The kind's content: its automatic size without padding, and its drawing in the content rectangle.

@@ -157,7 +157,7 @@ void Ui::SetOpenMenu(Frame* menu, HWND under)
 void Ui::NodeDestroyed(Node* node)
 {
     StopSlide(node);
-    if (m_tipNode && node->IsAncestorOf(m_tipNode))
+    if (m_tipNode && node->IsAncestorOf(m_tipNode.Get()))
         HideTip();
     if (const auto tip = m_tipWindows.find(node); tip != m_tipWindows.end()) {
         const ComPtr<IGFElement> window = tip->second;
@@ -196,7 +196,7 @@ void Ui::Hover(Node* node, POINT screenPoint)
             break;
         }
     }
-    if (owner && owner == m_tipNode)
+    if (owner && owner == m_tipNode.Get())
         return;
     HideTip();
     if (!owner)
@@ -204,10 +204,10 @@ void Ui::Hover(Node* node, POINT screenPoint)
     m_tipNode = owner;
     const POINT place{screenPoint.x + 12, screenPoint.y + 20};
     m_tipTimer = loop.After(kToolTipDelayMs, [this, place] {
-        Node* owner = m_tipNode;
+        const ComPtr<Node> owner = m_tipNode;
         if (!owner || !owner->IsCreated())
             return;
-        if (const auto window = m_tipWindows.find(owner); window != m_tipWindows.end()) {
+        if (const auto window = m_tipWindows.find(owner.Get()); window != m_tipWindows.end()) {
             m_shownTipWindow = window->second;
             m_shownTipWindow->SetPosition(place);
             Com::Query<IGFFrame>(m_shownTipWindow)->Show(SW_SHOWNA);

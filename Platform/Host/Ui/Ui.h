@@ -4,6 +4,7 @@
 
 #include "Host/Base/Core.h"
 #include "Host/Base/Loop.h"
+#include "Host/Ui/Node.h"
 #include "Sdk/Controls.h"
 
 #include <functional>
@@ -12,7 +13,6 @@
 namespace Host {
 
 class Frame;
-class Node;
 
 class YKHOST_API Ui : public Facility<Ui> {
 public:
@@ -75,7 +75,7 @@ private:
 
     // The tool tip of a plain text, and the tip windows attached to elements.
     ComPtr<IGFElement> m_toolTip;
-    Node* m_tipNode = nullptr;
+    ComPtr<Node> m_tipNode;
     Loop::Timer m_tipTimer;
     std::map<Node*, ComPtr<IGFElement>> m_tipWindows;
     ComPtr<IGFElement> m_shownTipWindow;

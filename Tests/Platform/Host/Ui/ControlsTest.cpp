@@ -252,6 +252,15 @@ TEST_F(UiTest, AToolTipShowsWhenTheCursorRestsAndATipWindowGoesWithItsElement)
 
     rich->Destroy();
     EXPECT_EQ(tip->GetWindowHandle(), nullptr);
+
+    // An element that is let go of without being destroyed takes its tip window too.
+    auto loose = Add(frame.Get());
+    const auto looseTip = Make<IGFTipWindow>();
+    looseTip->Create(nullptr);
+    looseTip->AttachTo(loose.Get());
+    loose->Detach();
+    loose.Reset();
+    EXPECT_EQ(looseTip->GetWindowHandle(), nullptr);
     frame->Destroy();
 }
 
