@@ -569,10 +569,13 @@ TEST_F(Vezzo2TSMgrTest, TheHostStartsTheLogInFetchAndDeliversThePushes)
     ASSERT_EQ(StartPlugin(true), S_OK);
 
     host().loop.Advance(4000);
-    ASSERT_EQ(udp->requests.size(), 1u);
-    EXPECT_THAT(Asked(0), ElementsAre(kSelfUin));
-    Reply(0, {{kSelfUin, 3, 4}});
-    EXPECT_THAT(reports->heard, ElementsAre(kSucceeded));
+    // Other components of the plug-in ask the server too.
+    const auto isOurs = [](const ScriptedUdp::Request& sent) { return Bag::Get<BYTE>(sent.request, L"cSubCmd") == 1; };
+    ASSERT_EQ(std::ranges::count_if(udp->requests, isOurs), 1);
+    const size_t ours = std::ranges::find_if(udp->requests, isOurs) - udp->requests.begin();
+    EXPECT_THAT(Asked(ours), ElementsAre(kSelfUin));
+    Reply(ours, {{kSelfUin, 3, 4}});
+    EXPECT_THAT(reports->heard, testing::Contains(kSucceeded));
     host().chats.Open(kFriend);
     const auto body = Util::Data::CreateYKBuffer(PushBody(kFriend, 5, 6));
     const auto header = Util::Data::CreateYKData({{L"dwUin", kSelfUin}});
