@@ -15,6 +15,7 @@
 #include "Sdk/Udp.h"
 #include "Services/IVezzoMsgChannelMgr.h"
 #include "Services/IVezzoSnapShotMgr.h"
+#include "Services/IYKVezzoFileLoader.h"
 
 namespace Holders {
 
@@ -334,6 +335,15 @@ public:
     }
 };
 
+template <class T>
+class VezzoFileLoaderEvt final : public HolderObject<T, IYKVezzoFileLoaderEvt, Handler<T, long, DWORD, BSTR>> {
+public:
+    STDMETHODIMP OnVezzoFileReady(long eventType, DWORD uin, BSTR path) override
+    {
+        return this->template Forward<0>(L"CYKVezzoFileLoaderEvt", L"OnVezzoFileReady", eventType, uin, path);
+    }
+};
+
 } // namespace Holders
 
 template <class T>
@@ -392,3 +402,5 @@ template <class T>
 using CYKWebBrowserEvents = Holders::HolderMember<Holders::WebBrowserEvents<T>>;
 template <class T>
 using CVezzoSnapShotExt = Holders::HolderMember<Holders::SnapShotExt<T>>;
+template <class T>
+using CYKVezzoFileLoaderEvt = Holders::HolderMember<Holders::VezzoFileLoaderEvt<T>>;

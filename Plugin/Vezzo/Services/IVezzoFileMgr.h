@@ -17,9 +17,14 @@ struct IVezzoFileMgr : IUnknown {
     STDMETHOD(ShowFlashVersionOldTip)(IYKMsgPack** message) = 0;
     // Too old is older than version 9, or none at all.
     STDMETHOD(CheckFlashVersion)(BOOL* tooOld) = 0;
+    // The avatar loader's answer; the user's files are kept from ageing out of the cache either way. E_FAIL without
+    // that loader.
     STDMETHOD(GetVezzo2XmlFiles)(DWORD uin, BSTR* avatarXml, BSTR* functionXml, BOOL* complete) = 0;
+    // The "style" of the first "user" element of the user's avatar XML. E_FAIL when the file is missing, cannot be
+    // read or has no such element; the style is then left alone.
     STDMETHOD(GetUserStyle)(DWORD uin, DWORD* style) = 0;
-    // The stored time stamps of the user's avatar XML and function XML.
+    // The stored time stamps of the user's avatar XML and function XML. E_INVALIDARG for a null out, E_FAIL without
+    // the avatar loader.
     STDMETHOD(GetXmlInfo)(DWORD uin, DWORD* avatarXmlTimeStamp, DWORD* functionXmlTimeStamp) = 0;
 };
 COM_INTERFACE(IVezzoFileMgr, IUnknown, "{A43854E7-91D8-4299-874C-0B48CC58C241}");
