@@ -2,7 +2,9 @@
 
 #include "Cache/BaseImageUpdateMgr.h"
 #include "Cache/MainFilmMgr.h"
+#include "Cache/Vezzo2FileLoader.h"
 #include "Cache/Vezzo2HttpDownloader.h"
+#include "Cache/MiscTSFetcher.h"
 #include "Cache/Vezzo2TSMgr.h"
 #include "Core/ReportHelper.h"
 #include "Flash/FlashEngine.h"
@@ -16,9 +18,11 @@ constexpr Com::ClassEntry kClasses[] = {
     Com::Class<CVezzoEntry>(L"CVezzoEntry", "{54950B77-B2F5-4D0A-A5D2-178B6DF2E660}"),
     Com::Class<CReportHelper>(L"CReportHelper", "{929DF184-3AF9-48F7-B4F3-74312FF17AB8}"),
     Com::Class<CFlashEngine>(L"CFlashEngine", "{1EE3D6C4-8ABF-4824-8994-A0893E37EE15}"),
+    Com::Class<CVezzo2FileLoader>(L"CVezzo2FileLoader", "{8B4E8703-2BF8-4063-858C-C482ACD217AE}"),
     Com::Class<CVezzo2HttpDownloader>(L"CVezzo2HttpDownloader", "{EC651F20-86B1-4848-83E6-DA6773B80130}",
                                       {.progId = L"Vezzo.Vezzo2HttpDownloader", .aggregatable = false}),
     Com::Class<CVezzo2TSMgr>(L"CVezzo2TSMgr", "{34E17D96-E9A0-45F9-920D-87265299FA63}"),
+    Com::Class<CMiscTSFetcher>(L"CMiscTSFetcher", "{309378D2-7CCD-45BC-8EA5-2BD4792302C5}"),
     Com::Class<CMainFilmMgr>(L"CMainFilmMgr", "{93E446E6-097A-41AC-B56C-03EA023457DA}"),
     Com::Class<CYKBaseImageUpdateMgr>(L"CYKBaseImageUpdateMgr", "{74C9DE5A-2022-4B7B-84E6-7BE28EA26548}"),
 };

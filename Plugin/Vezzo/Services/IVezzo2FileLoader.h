@@ -38,7 +38,7 @@ struct IVezzo2FileLoader : IDispatch {
     STDMETHOD(GetFile)(DWORD uin, BOOL forceUpdate, ICallback* callback) = 0;
     // S_OK: the user's avatar XML and its items are complete; the function XML's path too when it is complete, else
     // that out is left alone. S_FALSE: *complete is FALSE and the avatar out holds the default avatar's path, or is
-    // left alone without that service. The caller frees the BSTRs.
+    // left alone without that service. An out that is written gives up the text it held; the caller frees the rest.
     STDMETHOD(GetXmlFiles)(DWORD uin, BSTR* avatarXml, BSTR* functionXml, BOOL* complete) = 0;
     // Extracts the first file of a cabinet under the target's name; both are paths of the operating system.
     STDMETHOD(ExtractCab)(BSTR source, BSTR target) = 0;
