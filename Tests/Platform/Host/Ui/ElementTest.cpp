@@ -291,3 +291,29 @@ TEST_F(UiTest, TheTitleBarsButtonsCloseAndMinimiseTheFrame)
     ASSERT_TRUE(automation().Click(frame.Get(), POINT{300 - 1 - 16, 16}));
     EXPECT_EQ(frame->GetWindowHandle(), nullptr);
 }
+
+TEST_F(UiTest, PopupsAndUnseenWindowsNeverTakeTheActivation)
+{
+    const auto frame = ShowFrame({0, 0, 300, 200});
+    frame->Activate();
+    ASSERT_EQ(GetActiveWindow(), frame->GetWindowHandle());
+
+    const auto popup = Make<IGFPopupFrame>();
+    popup->SetBounds({400, 400, 500, 450});
+    ASSERT_EQ(popup->Create(nullptr), S_OK);
+    popup->Show(SW_SHOW);
+    popup->Activate();
+    EXPECT_EQ(Describe(popup->GetScreenBounds()), L"400,400,500,450");
+
+    const auto unseen = Make<IGFWindow>();
+    ASSERT_EQ(unseen->Create(nullptr), S_OK);
+    unseen->Show(SW_SHOW);
+    const LONG_PTR extended = GetWindowLongPtrW(unseen->GetWindowHandle(), GWL_EXSTYLE);
+    EXPECT_EQ(extended & (WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_TOOLWINDOW),
+              WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_TOOLWINDOW);
+    EXPECT_EQ(GetActiveWindow(), frame->GetWindowHandle());
+    EXPECT_EQ(popup->SetTransparent(true), E_FAIL);
+    popup->Destroy();
+    unseen->Destroy();
+    frame->Destroy();
+}
