@@ -4,7 +4,7 @@ readonly BUILD="$PWD/build"
 
 readonly PACKAGES=(
     cmake ninja-build g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest dpkg-dev
-    wine wine64 xvfb xauth fonts-liberation gcab imagemagick
+    wine wine64 xvfb xauth fonts-liberation fonts-wqy-microhei gcab imagemagick
 )
 
 # Debian builds these for Linux only, so we compile their sources.

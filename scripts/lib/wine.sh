@@ -34,6 +34,8 @@ start_wine() {
 
     echo "Creating the Wine prefix"
     "$WINE" wineboot --init >/dev/null 2>&1
+    # Without a window manager Wine waits two seconds whenever it hides an active window that it manages.
+    "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     # Wine links the user's folders into the home directory; nothing of ours may land there.
     find "$WINEPREFIX/drive_c/users" -maxdepth 2 -type l -delete -exec mkdir {} \;
     touch "$WINEPREFIX/ready"
