@@ -17,7 +17,8 @@ Runtime::Runtime(const Options& options) : loop(options.clock), files(options.da
 Runtime::~Runtime()
 {
     // The plug-in's objects go while every facility that they may call on still exists.
-    ui.CloseAll(); // hostui: the frames and the plug-in's elements in them go first.
+    // The frames go first, and the plug-in's elements in them.
+    ui.CloseAll();
     core.StopPlugin();
     {
         const auto codecs = std::exchange(dataReports.codecs, {});
