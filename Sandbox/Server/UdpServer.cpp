@@ -20,6 +20,8 @@ constexpr BYTE kLoggedIn = 2;
 constexpr BYTE kRequest = 3;
 constexpr BYTE kReply = 4;
 constexpr BYTE kSystemMessage = 5;
+constexpr BYTE kFetch = 6;
+constexpr BYTE kFetched = 7;
 constexpr size_t kHeaderSize = 9;
 
 constexpr DWORD kReceivePollMs = 20;
@@ -91,7 +93,8 @@ struct UdpServer::State {
             if (received < static_cast<int>(kHeaderSize))
                 continue;
             const BYTE kind = buffer[0];
-            UdpRequest request{.command = static_cast<WORD>(buffer[1] << 8 | buffer[2]),
+            UdpRequest request{.fetch = kind == kFetch,
+                               .command = static_cast<WORD>(buffer[1] << 8 | buffer[2]),
                                .sequence = static_cast<WORD>(buffer[3] << 8 | buffer[4]),
                                .uin = static_cast<DWORD>(buffer[5]) << 24 | static_cast<DWORD>(buffer[6]) << 16 |
                                       static_cast<DWORD>(buffer[7]) << 8 | buffer[8],
@@ -102,7 +105,7 @@ struct UdpServer::State {
                     clients[request.uin] = from;
                 }
                 SendTo(from, Frame(kLoggedIn, 0, request.sequence, request.uin, {}));
-            } else if (kind == kRequest) {
+            } else if (kind == kRequest || kind == kFetch) {
                 Answer(request, from);
             }
         }
@@ -128,7 +131,8 @@ struct UdpServer::State {
             (*body)[body->size() / 2] ^= 0x5A;
         if (fault && fault->cutAfter && *fault->cutAfter < body->size())
             body->resize(*fault->cutAfter);
-        std::vector<BYTE> reply = Frame(kReply, request.command, request.sequence, request.uin, *body);
+        std::vector<BYTE> reply =
+            Frame(request.fetch ? kFetched : kReply, request.command, request.sequence, request.uin, *body);
         if (!fault || (fault->delay.count() == 0 && !fault->drop)) {
             SendTo(from, reply);
             return;

@@ -1,7 +1,7 @@
 // The avatar service's datagram side, on loopback at a port that the system picks: the clients' log-ins, their requests
-// and the server's pushes. It frames datagrams as the host does (a header of kind, command, sequence and user number,
-// then the body; see the host's Udp.h), byte by byte and on its own, so that each side checks the other. It can spoil
-// any reply on purpose.
+// and the server's pushes, and the requests of the plug-in's own datagram components. It frames datagrams as the host
+// does (a header of kind, command, sequence and user number, then the body; see the host's Udp.h), byte by byte and on
+// its own, so that each side checks the other. It can spoil any reply on purpose.
 //
 //     Sandbox::UdpServer server;
 //     server.Handle(0x14D, [](const Sandbox::UdpRequest& request) { return std::optional(Reply(request)); });
@@ -25,6 +25,8 @@ namespace Sandbox {
 
 // One request as the server received it.
 struct UdpRequest {
+    // From one of the plug-in's own datagram components, which do not log in, rather than from the host itself.
+    bool fetch = false;
     WORD command = 0;
     WORD sequence = 0;
     DWORD uin = 0;

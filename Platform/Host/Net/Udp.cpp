@@ -1,17 +1,12 @@
 #include "Host/Net/Udp.h"
 
 #include "Host/Base/Journal.h"
-
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include "Host/Net/DatagramSocket.h"
+#include "Host/Net/UdpFetcher.h"
 
 namespace Host {
 
 namespace {
-
-// How often the receiving thread looks whether it should stop, should closing its socket not wake it.
-constexpr DWORD kReceivePollMs = 20;
-constexpr size_t kLargestDatagram = 65535;
 
 class UdpSender final : public Com::Object<IHostUdpSender> {
 public:
@@ -23,40 +18,12 @@ public:
     COM_CATCH_RETURN()
 };
 
-void Put(std::vector<BYTE>& bytes, std::unsigned_integral auto value)
-{
-    for (size_t left = sizeof(value); left-- > 0;)
-        bytes.push_back(static_cast<BYTE>(value >> 8 * left));
-}
-
-template <std::unsigned_integral T>
-T Read(std::span<const BYTE> bytes, size_t offset)
-{
-    T value = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        value = static_cast<T>(value << 8 | bytes[offset + i]);
-    return value;
-}
-
 } // namespace
-
-// The socket is shared with the receiving thread, which ends once it is stopped.
-struct Udp::Socket {
-    SOCKET handle = INVALID_SOCKET;
-    std::atomic<bool> stopping = false;
-
-    ~Socket()
-    {
-        if (handle != INVALID_SOCKET)
-            closesocket(handle);
-    }
-};
 
 Udp::Udp(Core& core, Loop& loop, DWORD selfUin) : m_core(core), m_loop(loop), m_selfUin(selfUin)
 {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
     m_core.SetService(ComPtr<IHostUdpSender>(Com::Make<UdpSender>()));
+    m_core.SetClass(__uuidof(IUDPFetcher), [this] { return MakeUdpFetcher(m_loop, m_selfUin); });
 }
 
 Udp::~Udp()
@@ -64,60 +31,14 @@ Udp::~Udp()
     Disconnect();
     // The host is going: what is still owed is never called.
     m_pending.clear();
-    WSACleanup();
 }
 
 bool Udp::Connect(const std::wstring& address)
 {
     Disconnect();
-    CYKStringW host;
-    WORD port = 0;
-    if (!Util::Convert::StringToIPPort(address, &host, &port) || port == 0)
+    m_socket = DatagramSocket::Connect(m_loop, address, [this](std::span<const BYTE> datagram) { Receive(datagram); });
+    if (!m_socket)
         return false;
-
-    const addrinfo hints{.ai_family = AF_INET, .ai_socktype = SOCK_DGRAM, .ai_protocol = IPPROTO_UDP};
-    addrinfo* found = nullptr;
-    if (getaddrinfo(Util::Convert::UnicodeToUtf8(host).c_str(), std::to_string(port).c_str(), &hints, &found) != 0 ||
-        !found)
-        return false;
-    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> server(found, freeaddrinfo);
-
-    auto socket = std::make_shared<Socket>();
-    socket->handle = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (socket->handle == INVALID_SOCKET)
-        return false;
-    const DWORD poll = kReceivePollMs;
-    setsockopt(socket->handle, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&poll), sizeof(poll));
-    // Connected, the socket takes datagrams from the server's address alone.
-    if (::connect(socket->handle, server->ai_addr, static_cast<int>(server->ai_addrlen)) != 0) {
-        Journal::Log(L"The host cannot reach its server at " + address);
-        return false;
-    }
-
-    m_socket = socket;
-    m_receiver = std::thread([socket, loop = &m_loop] {
-        std::vector<BYTE> buffer(kLargestDatagram);
-        while (!socket->stopping) {
-            const int received =
-                recv(socket->handle, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0);
-            if (received < 0) {
-                // A time-out to look at the flag, or a refusal that an earlier datagram met: neither ends the
-                // socket.
-                const int error = WSAGetLastError();
-                if (error == WSAETIMEDOUT || error == WSAECONNRESET || error == WSAEMSGSIZE)
-                    continue;
-                return;
-            }
-            loop->Post([weak = std::weak_ptr<Socket>(socket),
-                        datagram = std::vector<BYTE>(buffer.begin(), buffer.begin() + received)] {
-                Udp* const udp = Udp::Current();
-                const auto current = weak.lock();
-                if (udp && current && udp->m_socket == current)
-                    udp->Receive(datagram);
-            });
-        }
-    });
-
     m_logIn = NextSequence();
     m_logInWork = m_loop.BeginWork();
     m_logInTimeout = m_loop.After(m_timeoutMs, [this, sequence = m_logIn] { LogInTimedOut(sequence); });
@@ -134,14 +55,7 @@ void Udp::Disconnect()
     m_logIn = 0;
     m_logInTimeout.reset();
     m_logInWork.reset();
-    if (m_socket) {
-        m_socket->stopping = true;
-        // Wakes the receiving thread, which the poll would end anyway.
-        shutdown(m_socket->handle, SD_BOTH);
-        if (m_receiver.joinable())
-            m_receiver.join();
-        m_socket.reset();
-    }
+    m_socket.reset();
     for (auto& [sequence, pending] : m_pending)
         pending.timeout = m_loop.After(0, [this, sequence] { TimeOut(sequence); });
 }
@@ -185,34 +99,19 @@ WORD Udp::NextSequence()
 
 bool Udp::SendDatagram(BYTE kind, WORD command, WORD sequence, std::span<const BYTE> body)
 {
-    if (!m_socket)
-        return false;
-    std::vector<BYTE> datagram;
-    datagram.reserve(kDatagramHeaderSize + body.size());
-    Put(datagram, kind);
-    Put(datagram, command);
-    Put(datagram, sequence);
-    Put(datagram, m_selfUin);
-    datagram.insert(datagram.end(), body.begin(), body.end());
-    if (datagram.size() > kLargestDatagram)
-        return false;
-    const int sent =
-        send(m_socket->handle, reinterpret_cast<const char*>(datagram.data()), static_cast<int>(datagram.size()), 0);
-    return sent == static_cast<int>(datagram.size());
+    const DatagramHeader header{.kind = kind, .command = command, .sequence = sequence, .uin = m_selfUin};
+    return m_socket && m_socket->Send(header.Frame(body));
 }
 
 void Udp::Receive(std::span<const BYTE> datagram)
 {
-    if (datagram.size() < kDatagramHeaderSize || Read<DWORD>(datagram, 5) != m_selfUin)
+    const std::optional<DatagramHeader> header = DatagramHeader::Parse(datagram);
+    if (!header || header->uin != m_selfUin)
         return;
-    const BYTE kind = datagram[0];
-    const WORD command = Read<WORD>(datagram, 1);
-    const WORD sequence = Read<WORD>(datagram, 3);
-    const std::span<const BYTE> body = datagram.subspan(kDatagramHeaderSize);
-
-    switch (kind) {
+    const std::span<const BYTE> body = datagram.subspan(DatagramHeader::kSize);
+    switch (header->kind) {
     case DatagramKind::LoggedIn:
-        if (sequence != 0 && sequence == m_logIn) {
+        if (header->sequence != 0 && header->sequence == m_logIn) {
             m_connected = true;
             m_logIn = 0;
             m_logInTimeout.reset();
@@ -220,15 +119,15 @@ void Udp::Receive(std::span<const BYTE> datagram)
         }
         break;
     case DatagramKind::Reply:
-        Reply(command, sequence, body);
+        Reply(header->command, header->sequence, body);
         break;
     case DatagramKind::SystemMessage: {
         if (!m_connected)
             break;
-        const ComPtr<IYKData> header = Util::Data::CreateYKData({{L"dwUin", m_selfUin}});
+        const ComPtr<IYKData> bag = Util::Data::CreateYKData({{L"dwUin", m_selfUin}});
         const ComPtr<IYKBuffer> message = Util::Data::CreateYKBuffer(body);
         m_core.Fire<IYKSYSReceiver>(
-            [&](IYKSYSReceiver* receiver) { receiver->OnSysDataCome(command, header.Get(), message.Get()); });
+            [&](IYKSYSReceiver* receiver) { receiver->OnSysDataCome(header->command, bag.Get(), message.Get()); });
         break;
     }
     default:

@@ -4,10 +4,12 @@
 // Every datagram, both ways, is a header of nine bytes and then the body. Numbers are big-endian.
 //
 //     offset  size  field
-//     0       1     kind: 1 log-in, 2 logged in, 3 request, 4 reply, 5 system message
-//     1       2     command: the request's "wCsCmdNo:", the system message's type; 0 for the log-in and its answer
-//     3       2     sequence: the host's count of requests, from 1, never 0; a reply or a logged-in answer repeats the
-//                   one it answers; 0 in a system message
+//     0       1     kind: 1 log-in, 2 logged in, 3 request, 4 reply, 5 system message; 6 and 7 are the request and
+//                   reply of an IUDPFetcher, which talks to a server of the plug-in's choice and does not log in
+//     1       2     command: the request's "wCsCmdNo:", the system message's type, the fetcher's command; 0 for the
+//                   log-in and its answer
+//     3       2     sequence: the sender's count of requests, from 1, never 0; a reply or a logged-in answer repeats
+//                   the one it answers; 0 in a system message
 //     5       4     user number: the user who is logged in, in both directions
 //     9       ...   body: the codec's bytes; empty for the log-in and its answer
 //
@@ -19,19 +21,9 @@
 #include "Host/Base/Loop.h"
 #include "Sdk/Udp.h"
 
-#include <thread>
-
 namespace Host {
 
-namespace DatagramKind {
-constexpr BYTE LogIn = 1;
-constexpr BYTE LoggedIn = 2;
-constexpr BYTE Request = 3;
-constexpr BYTE Reply = 4;
-constexpr BYTE SystemMessage = 5;
-} // namespace DatagramKind
-
-constexpr size_t kDatagramHeaderSize = 9;
+class DatagramSocket;
 
 // A request that is owed a reply holds the loop's work until it ends, so a test that settles sees its reply; one whose
 // reply never comes ends with the time-out, when the loop's clock passes it. Everything but the receiving thread runs
@@ -63,8 +55,6 @@ private:
         Loop::Timer timeout;
         Loop::Work work;
     };
-    struct Socket;
-
     WORD NextSequence();
     bool SendDatagram(BYTE kind, WORD command, WORD sequence, std::span<const BYTE> body);
     // User-interface thread, for each datagram that the socket received.
@@ -78,8 +68,7 @@ private:
     const DWORD m_selfUin;
     DWORD m_timeoutMs = kUdpTimeoutMs;
 
-    std::shared_ptr<Socket> m_socket;
-    std::thread m_receiver;
+    std::unique_ptr<DatagramSocket> m_socket;
     bool m_connected = false;
     // The log-in that waits for its answer.
     WORD m_logIn = 0;

@@ -259,6 +259,89 @@ TEST_F(UdpTest, APushReachesEveryReceiver)
     host().core.Unadvise(__uuidof(IYKSYSReceiver), second.Get());
 }
 
+class Callback final : public Com::Object<ICallback> {
+public:
+    STDMETHODIMP OnCallback(long result, DWORD key, IYKData* data) override
+    {
+        calls.push_back({result, key, data});
+        return S_OK;
+    }
+
+    struct Call {
+        long result;
+        DWORD key;
+        ComPtr<IYKData> data;
+    };
+    std::vector<Call> calls;
+};
+
+// Reads a reply whose first byte is 0, and hands on what follows it; refuses any other.
+class Analyser final : public Com::Object<IYKUDPBufferAnalyser> {
+public:
+    STDMETHODIMP AnalyseBuffer(DWORD key, BYTE command, IYKBuffer* datagram, IYKData** result) override
+    {
+        const auto bytes = Bag::Bytes(datagram);
+        seen.emplace_back(key, command);
+        if (bytes.empty() || bytes[0] != 0)
+            return E_FAIL;
+        return Com::HandOut(
+            Util::Data::CreateYKData({{L"bufValidContent", Util::Data::CreateYKBuffer(bytes.subspan(1))}}), result);
+    }
+
+    std::vector<std::pair<DWORD, BYTE>> seen;
+};
+
+std::vector<BYTE> Bytes(const ComPtr<IYKBuffer>& buffer)
+{
+    const auto bytes = Bag::Bytes(buffer);
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST_F(UdpTest, AFetcherHandsEachReplyToItsAnalyserAndEndsEachRequestOnce)
+{
+    constexpr BYTE kFetchCommand = 6;
+    // Answers the body with "ok" after its first byte.
+    server->Handle(kFetchCommand, [](const UdpRequest& request) -> std::optional<std::vector<BYTE>> {
+        if (!request.fetch)
+            return std::nullopt;
+        return std::vector<BYTE>{request.body.at(0), 'o', 'k'};
+    });
+    auto fetcher = Com::Query<IUDPFetcher>(host().core.Create(__uuidof(IUDPFetcher)));
+    ASSERT_TRUE(fetcher);
+    const ComPtr<Callback> callback = Com::Make<Callback>();
+    const ComPtr<Analyser> analyser = Com::Make<Analyser>();
+    const ComPtr<IYKBuffer> readable = Util::Data::CreateYKBuffer(std::vector<BYTE>{0, 1, 2});
+    const ComPtr<IYKBuffer> unreadable = Util::Data::CreateYKBuffer(std::vector<BYTE>{1, 1, 2});
+    EXPECT_EQ(fetcher->Send(1, kFetchCommand, readable.Get(), callback.Get()), E_FAIL);
+
+    ASSERT_EQ(fetcher->SetServer(L"127.0.0.1", server->Port()), S_OK);
+    ASSERT_EQ(fetcher->SetAnalyser(analyser.Get()), S_OK);
+    ASSERT_EQ(fetcher->Send(0x10005, kFetchCommand, readable.Get(), callback.Get()), S_OK);
+    ASSERT_EQ(fetcher->Send(7, kFetchCommand, unreadable.Get(), callback.Get()), S_OK);
+    EXPECT_TRUE(callback->calls.empty());
+    ASSERT_TRUE(host().loop.RunUntil([&] { return analyser->seen.size() == 2; }));
+    host().loop.Advance(kUdpTimeoutMs);
+
+    ASSERT_EQ(callback->calls.size(), 2u);
+    EXPECT_EQ(callback->calls[0].result, CallbackResult::Succeeded);
+    EXPECT_EQ(callback->calls[0].key, 0x10005u);
+    EXPECT_EQ(Bag::Get<BYTE>(callback->calls[0].data, L"cUDPCmd"), kFetchCommand);
+    EXPECT_EQ(Bytes(Bag::GetBuffer(callback->calls[0].data, L"bufFileContent")), (std::vector<BYTE>{'o', 'k'}));
+    EXPECT_EQ(Bytes(Bag::GetBuffer(callback->calls[0].data, L"bufRequest")), (std::vector<BYTE>{0, 1, 2}));
+    // A reply that the analyser cannot read is no reply.
+    EXPECT_EQ(callback->calls[1].result, CallbackResult::Failed);
+    EXPECT_EQ(callback->calls[1].key, 7u);
+    EXPECT_FALSE(callback->calls[1].data->Find(L"bufFileContent"));
+    EXPECT_EQ(server->Requests().at(0).uin, kSelfUin);
+
+    // Letting go of the component cancels what it has under way.
+    server->Inject(kFetchCommand, {.drop = true});
+    ASSERT_EQ(fetcher->Send(8, kFetchCommand, readable.Get(), callback.Get()), S_OK);
+    fetcher.Reset();
+    host().loop.Advance(kUdpTimeoutMs);
+    EXPECT_EQ(callback->calls.size(), 2u);
+}
+
 TEST(StringToIPPortTest, SplitsHostAndPort)
 {
     const struct {
