@@ -3,6 +3,7 @@
 //     Messenger.exe [DATA-FOLDER]
 #include "Host/Base/PluginLibrary.h"
 #include "Host/Runtime.h"
+#include "Server/Service.h"
 
 #include <cstdio>
 
@@ -33,6 +34,12 @@ int wmain(int argc, wchar_t** argv)
     host.journal.onLog = [](const Host::LogLine& line) {
         Print(L"[" + line.module + L"] " + line.function + L": " + line.text);
     };
+
+    // The avatar service on loopback, where the plug-in is pointed.
+    Sandbox::Service service;
+    for (const auto& [id, text] : service.Settings())
+        host.strings.Set(L"Vezzo:" + id, text);
+    host.udp.Connect(service.Udp().Address());
 
     const Host::PluginLibrary library(programFolder + L"Vezzo.dll");
     if (!library.GetClassObject()) {
