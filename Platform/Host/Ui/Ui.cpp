@@ -2,6 +2,7 @@
 
 #include "Host/Ui/Canvas.h"
 #include "Host/Ui/Controls.h"
+#include "Host/Ui/FlashHosting.h"
 
 #include <gdiplus.h>
 
@@ -63,6 +64,8 @@ Ui::Ui(Loop& loop, Core& core) : loop(loop), core(core)
         {__uuidof(IGFMessageBox), Kind<MessageBoxFrame>()},
         {__uuidof(IGFStandardWin), Kind<StandardWin>()},
         {__uuidof(IGFImageObject), MakeImageObject},
+        {__uuidof(IGFFlashElement), MakeFlashElement},
+        {__uuidof(IGFActiveXContainer), MakeActiveXContainer},
     };
     for (const auto& [key, create] : m_kinds)
         core.SetClass(key, create);
