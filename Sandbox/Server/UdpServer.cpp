@@ -7,6 +7,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -22,6 +23,10 @@ constexpr BYTE kReply = 4;
 constexpr BYTE kSystemMessage = 5;
 constexpr BYTE kFetch = 6;
 constexpr BYTE kFetched = 7;
+constexpr BYTE kToClient = 8;
+constexpr BYTE kFromClient = 9;
+constexpr BYTE kReceived = 10;
+constexpr BYTE kPassedOn = 11;
 constexpr size_t kHeaderSize = 9;
 
 constexpr DWORD kReceivePollMs = 20;
@@ -59,6 +64,20 @@ struct UdpServer::State {
     std::vector<UdpRequest> requests;
     std::map<DWORD, sockaddr_in> clients;
     std::list<std::thread> held;
+    std::set<DWORD> peers;
+    PeerHandler peerHandler;
+    std::vector<ClientCommand> commands;
+    // The commands that the server delivered, by the sequence it gave them, until their receipt comes.
+    struct Delivery {
+        DWORD from = 0;
+        WORD command = 0;
+        WORD sequence = 0;
+        // Where the receipt goes; nowhere for a command that a test sent.
+        std::optional<sockaddr_in> sender;
+    };
+    std::map<WORD, Delivery> deliveries;
+    WORD lastDelivery = 0;
+    size_t receipts = 0;
 
     void SendTo(const sockaddr_in& to, const std::vector<BYTE>& datagram) const
     {
@@ -107,6 +126,10 @@ struct UdpServer::State {
                 SendTo(from, Frame(kLoggedIn, 0, request.sequence, request.uin, {}));
             } else if (kind == kRequest || kind == kFetch) {
                 Answer(request, from);
+            } else if (kind == kToClient) {
+                Carry(request, from);
+            } else if (kind == kReceived) {
+                PassOn(request);
             }
         }
     }
@@ -131,16 +154,23 @@ struct UdpServer::State {
             (*body)[body->size() / 2] ^= 0x5A;
         if (fault && fault->cutAfter && *fault->cutAfter < body->size())
             body->resize(*fault->cutAfter);
-        std::vector<BYTE> reply =
-            Frame(request.fetch ? kFetched : kReply, request.command, request.sequence, request.uin, *body);
+        SendSpoilt(fault, from,
+                   Frame(request.fetch ? kFetched : kReply, request.command, request.sequence, request.uin, *body),
+                   seen);
+    }
+
+    // The datagram leaves now, later or never, as the fault says.
+    void SendSpoilt(const std::optional<UdpFault>& fault, const sockaddr_in& to, std::vector<BYTE> datagram,
+                    unsigned seen)
+    {
         if (!fault || (fault->delay.count() == 0 && !fault->drop)) {
-            SendTo(from, reply);
+            SendTo(to, datagram);
             return;
         }
         if (fault->delay.count() == 0)
             return;
         std::lock_guard guard(lock);
-        held.emplace_back([this, delay = fault->delay, drop = fault->drop, reply = std::move(reply), from, seen] {
+        held.emplace_back([this, delay = fault->delay, drop = fault->drop, datagram = std::move(datagram), to, seen] {
             std::unique_lock waiting(lock);
             const auto ready = [&] { return stopping || releases != seen; };
             if (delay == UdpFault::kForever)
@@ -148,8 +178,75 @@ struct UdpServer::State {
             else
                 released.wait_for(waiting, delay, ready);
             if (!stopping && !drop)
-                SendTo(from, reply);
+                SendTo(to, datagram);
         });
+    }
+
+    // Delivers a command to the client of its addressee, or takes it for a peer that the server plays.
+    void Carry(const UdpRequest& request, const sockaddr_in& from)
+    {
+        if (request.body.size() < 4)
+            return;
+        const ClientCommand command{.from = request.uin,
+                                    .to = static_cast<DWORD>(request.body[0]) << 24 |
+                                          static_cast<DWORD>(request.body[1]) << 16 |
+                                          static_cast<DWORD>(request.body[2]) << 8 | request.body[3],
+                                    .command = request.command,
+                                    .body = std::vector<BYTE>(request.body.begin() + 4, request.body.end())};
+        std::optional<sockaddr_in> addressee;
+        PeerHandler handler;
+        unsigned seen = 0;
+        {
+            std::lock_guard guard(lock);
+            requests.push_back(request);
+            commands.push_back(command);
+            seen = releases;
+            if (const auto found = clients.find(command.to); found != clients.end())
+                addressee = found->second;
+            else if (!peers.contains(command.to))
+                return;
+            handler = peerHandler;
+        }
+        if (addressee) {
+            Deliver(command, *addressee, Delivery{command.from, command.command, request.sequence, from});
+            return;
+        }
+        SendSpoilt(TakeFault(request), from, Frame(kPassedOn, request.command, request.sequence, request.uin, {}),
+                   seen);
+        if (handler)
+            handler(command);
+    }
+
+    void Deliver(const ClientCommand& command, const sockaddr_in& to, const Delivery& delivery)
+    {
+        WORD sequence = 0;
+        {
+            std::lock_guard guard(lock);
+            do
+                sequence = ++lastDelivery;
+            while (sequence == 0 || deliveries.contains(sequence));
+            deliveries[sequence] = delivery;
+        }
+        std::vector<BYTE> body = {static_cast<BYTE>(command.from >> 24), static_cast<BYTE>(command.from >> 16),
+                                  static_cast<BYTE>(command.from >> 8), static_cast<BYTE>(command.from)};
+        body.insert(body.end(), command.body.begin(), command.body.end());
+        SendTo(to, Frame(kFromClient, command.command, sequence, command.to, body));
+    }
+
+    void PassOn(const UdpRequest& receipt)
+    {
+        Delivery delivery;
+        {
+            std::lock_guard guard(lock);
+            const auto found = deliveries.find(receipt.sequence);
+            if (found == deliveries.end() || found->second.command != receipt.command)
+                return;
+            delivery = found->second;
+            deliveries.erase(found);
+            ++receipts;
+        }
+        if (delivery.sender)
+            SendTo(*delivery.sender, Frame(kPassedOn, delivery.command, delivery.sequence, delivery.from, {}));
     }
 };
 
@@ -262,6 +359,47 @@ std::vector<UdpRequest> UdpServer::Requests() const
 {
     std::lock_guard guard(m_state->lock);
     return m_state->requests;
+}
+
+void UdpServer::SetPeer(DWORD uin, bool online)
+{
+    std::lock_guard guard(m_state->lock);
+    if (online)
+        m_state->peers.insert(uin);
+    else
+        m_state->peers.erase(uin);
+}
+
+void UdpServer::HandlePeers(PeerHandler handler)
+{
+    std::lock_guard guard(m_state->lock);
+    m_state->peerHandler = std::move(handler);
+}
+
+std::vector<ClientCommand> UdpServer::Commands() const
+{
+    std::lock_guard guard(m_state->lock);
+    return m_state->commands;
+}
+
+bool UdpServer::SendCommand(const ClientCommand& command)
+{
+    sockaddr_in to{};
+    {
+        std::lock_guard guard(m_state->lock);
+        const auto found = m_state->clients.find(command.to);
+        if (found == m_state->clients.end())
+            return false;
+        to = found->second;
+    }
+    m_state->Deliver(command, to, {.from = command.from, .command = command.command});
+    return true;
+}
+
+size_t UdpServer::Receipts() const
+{
+    std::lock_guard guard(m_state->lock);
+    return m_state->receipts;
 }
 
 size_t UdpServer::Sent() const

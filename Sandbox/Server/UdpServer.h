@@ -33,8 +33,18 @@ struct UdpRequest {
     std::vector<BYTE> body;
 };
 
-// How the replies to a command are spoilt: the reply is held back, and then it is dropped, or its body is corrupted
-// and cut short.
+// A command from one client to another.
+struct ClientCommand {
+    DWORD from = 0;
+    DWORD to = 0;
+    WORD command = 0;
+    std::vector<BYTE> body;
+
+    bool operator==(const ClientCommand&) const = default;
+};
+
+// How the replies to a command are spoilt, or the receipts of a command to a peer that the server plays: the reply is
+// held back, and then it is dropped, or its body is corrupted and cut short.
 struct UdpFault {
     static constexpr std::chrono::milliseconds kForever = std::chrono::milliseconds::max();
 
@@ -55,6 +65,8 @@ class UdpServer {
 public:
     // The reply's body; nothing leaves the request unanswered.
     using Handler = std::function<std::optional<std::vector<BYTE>>(const UdpRequest&)>;
+    // Hears a command to a peer that the server plays, once it has sent the receipt.
+    using PeerHandler = std::function<void(const ClientCommand&)>;
 
     // Listens from the moment it is made.
     UdpServer();
@@ -80,7 +92,19 @@ public:
     bool IsLoggedIn(DWORD uin) const;
     std::vector<DWORD> LoggedIn() const;
 
-    // The requests so far, log-ins left out, in order of arrival.
+    // A command to a client that has logged in reaches it, and its receipt goes back to the sender. The server plays
+    // the peers that are online here: it sends the receipt of a command to one of them itself. A command to anybody
+    // else gets no receipt.
+    void SetPeer(DWORD uin, bool online);
+    void HandlePeers(PeerHandler handler);
+    // The commands between clients so far, in order of arrival.
+    std::vector<ClientCommand> Commands() const;
+    // Sends a command, as from its sender, to the client of its addressee. False when that client has not logged in.
+    bool SendCommand(const ClientCommand& command);
+    // How many receipts the clients have sent.
+    size_t Receipts() const;
+
+    // The requests so far, log-ins left out, in order of arrival; commands between clients too.
     std::vector<UdpRequest> Requests() const;
     // How many replies and pushes have left, those held back once they go.
     size_t Sent() const;

@@ -22,6 +22,11 @@ constexpr BYTE SystemMessage = 5;
 // A request of one of the plug-in's own datagram components, to a server of its choice, and that server's reply.
 constexpr BYTE Fetch = 6;
 constexpr BYTE Fetched = 7;
+// Commands between clients, which the server carries, and their receipts.
+constexpr BYTE ToClient = 8;
+constexpr BYTE FromClient = 9;
+constexpr BYTE Received = 10;
+constexpr BYTE PassedOn = 11;
 } // namespace DatagramKind
 
 struct DatagramHeader {

@@ -18,11 +18,28 @@ public:
     COM_CATCH_RETURN()
 };
 
+class CCSender final : public Com::Object<IHostCCSender> {
+public:
+    STDMETHODIMP Send(IYKData* command, IYKCmdCodec* codec, IYKNetSendSink* sink) override
+    try {
+        Udp* const udp = Udp::Current();
+        return udp ? udp->SendCommand(command, codec, sink) : E_FAIL;
+    }
+    COM_CATCH_RETURN()
+};
+
+void PutDWord(std::vector<BYTE>& bytes, DWORD value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(static_cast<BYTE>(value >> shift));
+}
+
 } // namespace
 
 Udp::Udp(Core& core, Loop& loop, DWORD selfUin) : m_core(core), m_loop(loop), m_selfUin(selfUin)
 {
     m_core.SetService(ComPtr<IHostUdpSender>(Com::Make<UdpSender>()));
+    m_core.SetService(ComPtr<IHostCCSender>(Com::Make<CCSender>()));
     m_core.SetClass(__uuidof(IUDPFetcher), [this] { return MakeUdpFetcher(m_loop, m_selfUin); });
 }
 
@@ -89,6 +106,38 @@ HRESULT Udp::Send(IYKData* request, IYKCmdCodec* codec, IYKNetSendSink* sink)
     return S_OK;
 }
 
+HRESULT Udp::SendCommand(IYKData* command, IYKCmdCodec* codec, IYKNetSendSink* sink)
+{
+    if (!command || !codec)
+        return E_INVALIDARG;
+    const std::optional<WORD> number = Bag::Find<WORD>(command, L"wCmdNo");
+    const std::optional<DWORD> to = Bag::Find<DWORD>(command, L"dwToUin");
+    if (!number || !to || *to == 0)
+        return E_INVALIDARG;
+    if (!m_connected)
+        return E_FAIL;
+    ComPtr<IYKBuffer> coded;
+    RETURN_IF_FAILED(codec->CodeData(command, &coded));
+    std::vector<BYTE> body;
+    PutDWord(body, *to);
+    const auto bytes = Bag::Bytes(coded);
+    body.insert(body.end(), bytes.begin(), bytes.end());
+
+    const WORD sequence = NextSequence();
+    if (!SendDatagram(DatagramKind::ToClient, *number, sequence, body))
+        return E_FAIL;
+    if (sink) {
+        m_pending[sequence] = {.toClient = true,
+                               .command = *number,
+                               .request = command,
+                               .codec = codec,
+                               .sink = sink,
+                               .timeout = m_loop.After(m_timeoutMs, [this, sequence] { TimeOut(sequence); }),
+                               .work = m_loop.BeginWork()};
+    }
+    return S_OK;
+}
+
 WORD Udp::NextSequence()
 {
     do
@@ -121,6 +170,13 @@ void Udp::Receive(std::span<const BYTE> datagram)
     case DatagramKind::Reply:
         Reply(header->command, header->sequence, body);
         break;
+    case DatagramKind::PassedOn:
+        CommandReceived(header->command, header->sequence);
+        break;
+    case DatagramKind::FromClient:
+        if (m_connected)
+            CommandCame(header->command, header->sequence, body);
+        break;
     case DatagramKind::SystemMessage: {
         if (!m_connected)
             break;
@@ -138,7 +194,7 @@ void Udp::Receive(std::span<const BYTE> datagram)
 void Udp::Reply(WORD command, WORD sequence, std::span<const BYTE> body)
 {
     const auto found = m_pending.find(sequence);
-    if (found == m_pending.end() || found->second.command != command)
+    if (found == m_pending.end() || found->second.toClient || found->second.command != command)
         return;
     ComPtr<IYKData> reply;
     // A reply too short for its codec is as good as lost: the request waits on for its time-out.
@@ -147,6 +203,29 @@ void Udp::Reply(WORD command, WORD sequence, std::span<const BYTE> body)
     // Out of the table first, since the sink may send again from inside its call.
     const Pending answered = std::move(m_pending.extract(found).mapped());
     answered.sink->OnRecvReply(reply.Get(), answered.request.Get());
+}
+
+void Udp::CommandReceived(WORD command, WORD sequence)
+{
+    const auto found = m_pending.find(sequence);
+    if (found == m_pending.end() || !found->second.toClient || found->second.command != command)
+        return;
+    const Pending received = std::move(m_pending.extract(found).mapped());
+    received.sink->OnRecvReply(Util::Data::CreateYKData().Get(), received.request.Get());
+}
+
+// The receipt goes first: the other client has the command once it is here, whatever the extensions make of it.
+void Udp::CommandCame(WORD command, WORD sequence, std::span<const BYTE> body)
+{
+    if (body.size() < sizeof(DWORD))
+        return;
+    const DWORD from = static_cast<DWORD>(body[0]) << 24 | static_cast<DWORD>(body[1]) << 16 |
+                       static_cast<DWORD>(body[2]) << 8 | body[3];
+    SendDatagram(DatagramKind::Received, command, sequence, {});
+    const ComPtr<IYKData> header = Util::Data::CreateYKData({{L"dwUin", from}});
+    const ComPtr<IYKBuffer> message = Util::Data::CreateYKBuffer(body.subspan(sizeof(DWORD)));
+    m_core.Fire<IYKCCReceiverEx>(
+        [&](IYKCCReceiverEx* receiver) { receiver->OnCCExDataCome(command, header.Get(), message.Get()); });
 }
 
 void Udp::TimeOut(WORD sequence)

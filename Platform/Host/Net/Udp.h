@@ -5,13 +5,19 @@
 //
 //     offset  size  field
 //     0       1     kind: 1 log-in, 2 logged in, 3 request, 4 reply, 5 system message; 6 and 7 are the request and
-//                   reply of an IUDPFetcher, which talks to a server of the plug-in's choice and does not log in
+//                   reply of an IUDPFetcher, which talks to a server of the plug-in's choice and does not log in;
+//                   8 a command to another client, 9 a command from another client, 10 its receipt, 11 the receipt
+//                   that the server passes on to the command's sender
 //     1       2     command: the request's "wCsCmdNo:", the system message's type, the fetcher's command; 0 for the
 //                   log-in and its answer
 //     3       2     sequence: the sender's count of requests, from 1, never 0; a reply or a logged-in answer repeats
 //                   the one it answers; 0 in a system message
 //     5       4     user number: the user who is logged in, in both directions
-//     9       ...   body: the codec's bytes; empty for the log-in and its answer
+//     9       ...   body: the codec's bytes; empty for the log-in and its answer. A command to another client begins
+//                   with the addressee's number, one from another client with the sender's; a receipt is empty
+//
+// A command that reaches the other client is acknowledged: that client sends the receipt with the sequence under
+// which the server delivered the command, and the server passes it on under the sender's own sequence.
 //
 // The host sends from a socket connected to the server's address, so that it hears nobody else, and it drops a
 // datagram that names another user or that answers nothing it asked. The server learns where to push from the log-in.
@@ -45,9 +51,13 @@ public:
 
     // IHostUdpSender::Send.
     HRESULT Send(IYKData* request, IYKCmdCodec* codec, IYKNetSendSink* sink);
+    // IHostCCSender::Send.
+    HRESULT SendCommand(IYKData* command, IYKCmdCodec* codec, IYKNetSendSink* sink);
 
 private:
     struct Pending {
+        // A command to another client, which ends with its receipt.
+        bool toClient = false;
         WORD command = 0;
         ComPtr<IYKData> request;
         ComPtr<IYKCmdCodec> codec;
@@ -60,6 +70,8 @@ private:
     // User-interface thread, for each datagram that the socket received.
     void Receive(std::span<const BYTE> datagram);
     void Reply(WORD command, WORD sequence, std::span<const BYTE> body);
+    void CommandReceived(WORD command, WORD sequence);
+    void CommandCame(WORD command, WORD sequence, std::span<const BYTE> body);
     void TimeOut(WORD sequence);
     void LogInTimedOut(WORD sequence);
 

@@ -259,6 +259,115 @@ TEST_F(UdpTest, APushReachesEveryReceiver)
     host().core.Unadvise(__uuidof(IYKSYSReceiver), second.Get());
 }
 
+// A command between clients: BYTE "cImageType".
+class CommandCodec final : public CCmdCodecBase {
+    void Code() override { CodeNumber<BYTE>(L"cImageType"); }
+};
+
+// Commands as the client of the user it is made for hears them.
+class CommandReceiver final : public Com::Object<IYKCCReceiverEx> {
+public:
+    explicit CommandReceiver(DWORD self) : m_self(self) {}
+
+    STDMETHODIMP OnCCExDataCome(WORD command, IYKData* header, IYKBuffer* body) override
+    {
+        const auto bytes = Bag::Bytes(body);
+        commands.push_back({Bag::Get<DWORD>(header, L"dwUin"), m_self, command, {bytes.begin(), bytes.end()}});
+        return S_OK;
+    }
+
+    std::vector<Sandbox::ClientCommand> commands;
+
+private:
+    const DWORD m_self;
+};
+
+constexpr DWORD kPeer = 20001;
+constexpr WORD kAnswer = 0xAD;
+constexpr WORD kAsk = 0xAF;
+
+ComPtr<IYKData> Command(WORD number, DWORD to)
+{
+    return Util::Data::CreateYKData({{L"wCmdNo", number}, {L"dwToUin", to}, {L"cImageType", BYTE{3}}});
+}
+
+TEST_F(UdpTest, ACommandToAnotherClientEndsWithItsReceiptOrItsTimeOut)
+{
+    const auto commands = Com::Query<IHostCCSender>(host().core.FindService(__uuidof(IHostCCSender)));
+    ASSERT_TRUE(commands);
+    const ComPtr<IYKCmdCodec> commandCodec = Com::Make<CommandCodec>();
+    server->SetPeer(kPeer, true);
+    const struct {
+        const char* name;
+        DWORD to;
+        std::optional<UdpFault> fault;
+        bool received;
+    } cases[] = {
+        {"to a peer that is online", kPeer, {}, true},
+        {"to nobody who is online", kPeer + 1, {}, false},
+        {"whose receipt is lost", kPeer, UdpFault{.drop = true, .count = 1}, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        if (test.fault)
+            server->Inject(kAnswer, *test.fault);
+        const ComPtr<Sink> answered = Com::Make<Sink>();
+        const ComPtr<IYKData> command = Command(kAnswer, test.to);
+        ASSERT_EQ(commands->Send(command.Get(), commandCodec.Get(), answered.Get()), S_OK);
+        EXPECT_EQ(answered->Calls(), 0u);
+        if (test.received) {
+            WaitFor(answered.Get(), 1);
+            std::vector<CYKStringW> keys;
+            answered->replies.at(0).first->GetKeys(&keys);
+            EXPECT_TRUE(keys.empty());
+            EXPECT_EQ(answered->replies[0].second, command);
+        } else {
+            ASSERT_TRUE(host().loop.RunUntil(
+                [&] { return server->Commands().size() > 0 && server->Commands().back().to == test.to; }));
+        }
+        host().loop.Advance(kUdpTimeoutMs);
+        EXPECT_EQ(answered->Calls(), 1u);
+        EXPECT_EQ(answered->timeouts.size(), test.received ? 0u : 1u);
+    }
+    EXPECT_EQ(server->Commands().at(0), (Sandbox::ClientCommand{kSelfUin, kPeer, kAnswer, {3}}));
+
+    // Without a sink nothing comes back; without an addressee nothing goes.
+    ASSERT_EQ(commands->Send(Command(kAnswer, kPeer).Get(), commandCodec.Get(), nullptr), S_OK);
+    EXPECT_EQ(commands->Send(Util::Data::CreateYKData({{L"wCmdNo", kAnswer}}).Get(), commandCodec.Get(), nullptr),
+              E_INVALIDARG);
+    host().udp.Disconnect();
+    EXPECT_EQ(commands->Send(Command(kAnswer, kPeer).Get(), commandCodec.Get(), nullptr), E_FAIL);
+}
+
+TEST_F(UdpTest, ACommandFromAnotherClientReachesEveryReceiverAndIsAcknowledged)
+{
+    const ComPtr<CommandReceiver> first = Com::Make<CommandReceiver>(kSelfUin);
+    const ComPtr<CommandReceiver> second = Com::Make<CommandReceiver>(kSelfUin);
+    host().core.Advise(__uuidof(IYKCCReceiverEx), first.Get());
+    host().core.Advise(__uuidof(IYKCCReceiverEx), second.Get());
+
+    // The peer that the server plays answers the question about the image type.
+    server->SetPeer(kPeer, true);
+    server->HandlePeers([this](const Sandbox::ClientCommand& command) {
+        if (command.command == kAsk)
+            server->SendCommand({command.to, command.from, kAnswer, {3}});
+    });
+    const auto commands = Com::Query<IHostCCSender>(host().core.FindService(__uuidof(IHostCCSender)));
+    ASSERT_EQ(commands->Send(Util::Data::CreateYKData({{L"wCmdNo", kAsk}, {L"dwToUin", kPeer}}).Get(),
+                             Com::Make<CCmdCodecBase>().Get(), sink.Get()),
+              S_OK);
+    ASSERT_TRUE(host().loop.RunUntil([&] { return second->commands.size() == 1 && sink->Calls() == 1; }));
+    ASSERT_TRUE(host().loop.RunUntil([&] { return server->Receipts() == 1; }));
+    const std::vector<Sandbox::ClientCommand> expected = {{kPeer, kSelfUin, kAnswer, {3}}};
+    EXPECT_EQ(first->commands, expected);
+    EXPECT_EQ(second->commands, expected);
+    EXPECT_EQ(sink->replies.size(), 1u);
+    EXPECT_FALSE(server->SendCommand({kPeer, kSelfUin + 1, kAnswer, {}}));
+
+    host().core.Unadvise(__uuidof(IYKCCReceiverEx), first.Get());
+    host().core.Unadvise(__uuidof(IYKCCReceiverEx), second.Get());
+}
+
 class Callback final : public Com::Object<ICallback> {
 public:
     STDMETHODIMP OnCallback(long result, DWORD key, IYKData* data) override
