@@ -136,6 +136,9 @@ std::vector<std::pair<std::wstring, std::wstring>> Service::Settings() const
         {L"VEZZO2_USER_XML_URL", base + L"/outfit/$UIN$/$TYPE$?lang=$LANG$"},
         {L"VEZZO2_ITEM_URL", base + L"/item/$ITEMNO$/$LAYERNO$/$TYPE$?lang=$LANG$"},
         {L"VEZZO2_ITEM_SERVER_TAG", Widen(kItemServerTag)},
+        // The plug-in's own datagram components ask the same server.
+        {L"IDS_VEZZO_TIMESTAMP_UDP", m_udp->Address()},
+        {L"IDS_VEZZO_MSGCHANNEL", m_udp->Address()},
     };
     // The movie's servers, 5 included, are all this one.
     for (int number = 0; number <= 7; ++number)
@@ -217,6 +220,14 @@ std::vector<std::vector<DWORD>> Service::StampRequests() const
 {
     std::lock_guard guard(m_lock);
     return m_stampRequests;
+}
+
+std::function<bool(const UdpRequest&)> Service::Asking(BYTE subCommand)
+{
+    return [subCommand](const UdpRequest& request) {
+        return !request.fetch && request.command == kStampCommand && !request.body.empty() &&
+               request.body[0] == subCommand;
+    };
 }
 
 std::string Service::XmlPath(DWORD uin, XmlKind kind)

@@ -6,6 +6,7 @@
 //         host().strings.Set(L"Vezzo:" + id, text);
 //     host().udp.Connect(service.Udp().Address());
 //     service.ChangeOutfit(10002, L"ben_sport.xml");
+//     service.Udp().Inject(Service::kStampCommand, {.cutAfter = 4, .when = Service::Asking(Service::kUserStamps)});
 //
 // Over datagrams it answers command 0x14D: sub-command 1 with the avatar and function XML time stamps of the users
 // asked for, sub-command 2 with the time stamp and digest of each shared file; it pushes 0xCA when a user's avatar
@@ -107,6 +108,9 @@ public:
 
     // The users asked for in each request of sub-command 1, in order of arrival.
     std::vector<std::vector<DWORD>> StampRequests() const;
+
+    // For a fault of the datagram server that spoils only the answers of one sub-command of 0x14D.
+    static std::function<bool(const UdpRequest&)> Asking(BYTE subCommand);
 
     // The paths of the answers, for the servers' fault injection.
     static std::string XmlPath(DWORD uin, XmlKind kind);

@@ -300,6 +300,33 @@ TEST_F(ServiceTest, AnswersTheTimeStampsOfTheUsersItKnows)
     EXPECT_EQ(service->StampRequests(), (std::vector<std::vector<DWORD>>{{Service::kBen, 4242, Service::kAmy}}));
 }
 
+TEST_F(ServiceTest, SpoilsTheAnswersOfOneSubCommand)
+{
+    service->Udp().Inject(Service::kStampCommand, {.cutAfter = 4, .when = Service::Asking(Service::kUserStamps)});
+    const ComPtr<Sink> cut = Com::Make<Sink>();
+    const ComPtr<IYKArray> users = Util::Data::CreateYKArray({Service::kAmy});
+    ASSERT_EQ(sender->Send(Util::Data::CreateYKData({{L"wCsCmdNo:", Service::kStampCommand},
+                                                     {L"cSubCmd", BYTE{1}},
+                                                     {L"CSVEZZO2TS_cAVType", BYTE{1}},
+                                                     {L"CSVEZZO2TS_cReserve", BYTE{0}},
+                                                     {L"CSVEZZO2TS_arUin", users}})
+                               .Get(),
+                           Com::Make<UserStampsCodec>().Get(), cut.Get()),
+              S_OK);
+    // The other sub-command is answered whole, and after the cut one.
+    const ComPtr<IYKData> shared = Ask(Util::Data::CreateYKData({{L"wCsCmdNo:", Service::kStampCommand},
+                                                                 {L"cSubCmd", BYTE{2}},
+                                                                 {L"CSMISCTS_dwUin", kSelfUin},
+                                                                 {L"CSMISCTS_arType", Util::Data::CreateYKArray()}})
+                                           .Get(),
+                                       Com::Make<SharedStampsCodec>().Get());
+    EXPECT_EQ(Bag::Children(shared, L"CSMISCTS_arTSStruct").size(), std::size(Service::kSharedTypes));
+    // Too short for its codec, the cut answer is as good as lost.
+    host().loop.Advance(kUdpTimeoutMs);
+    EXPECT_TRUE(cut->replies.empty());
+    EXPECT_EQ(cut->timeouts, 1);
+}
+
 TEST_F(ServiceTest, AnswersTheStampAndDigestOfEverySharedFile)
 {
     const ComPtr<IYKArray> local = Util::Data::CreateYKArray();
