@@ -27,6 +27,14 @@ inline constexpr GUID ExtPtChatMsgChannelLine[] = {Com::Guid("{5DEE074D-945C-473
                                                    Com::Guid("{D9D2EA05-9A79-424A-B39D-6B39C656B81F}")};
 inline constexpr GUID ContactInfoTabExtension = Com::Guid("{1933B699-577B-4A68-BA07-C0C83BE89DF9}");
 inline constexpr GUID NewContactInfoTabExtension = Com::Guid("{CE2BAD2F-3F66-4705-9BB4-2DCB099E3354}");
+// The picture on a contact card, and the picture in a contact's hover or reminder tip. The occurrence holds "dwUin",
+// and a tip's also the int "nContainType" (ContainType).
+inline constexpr GUID ExtPtContactCardPanel = Com::Guid("{F9311E23-8944-470D-A37D-23A5C616B0D9}");
+inline constexpr GUID ExtPtContactTipImage = Com::Guid("{84565D2E-A65B-478B-B961-859DC09ACB7D}");
+namespace ContainType {
+constexpr int HoverTip = 1;
+constexpr int ReminderTip = 3;
+} // namespace ContainType
 inline constexpr GUID ExtPtFacePickerLink = Com::Guid("{A1ED91C1-BF86-486E-8148-18126BD12464}");
 inline constexpr GUID ExtPtHeadImageTab = Com::Guid("{AECD772E-B59D-433B-B6CA-61E03BE864C3}");
 
