@@ -10,6 +10,7 @@
 #include "Sdk/Stores.h"
 #include "Services/IVezzoFileMgr.h"
 #include "Support/HostTest.h"
+#include "TimeStampFakes.h"
 
 #include <gmock/gmock.h>
 
@@ -21,69 +22,10 @@ using testing::Pair;
 
 namespace {
 
+using namespace TimeStampFakes;
+
 constexpr wchar_t kSucceeded[] = L"6D0A7947-1738-4b3c-B064-88927E558898";
 constexpr wchar_t kFailed[] = L"B634DC81-067D-48a1-A969-913B970EB197";
-
-class Reports final : public Com::Object<IReportExt> {
-public:
-    std::vector<std::wstring> heard;
-
-    STDMETHODIMP OnReport(LPCWSTR report) override
-    {
-        heard.push_back(report);
-        return S_OK;
-    }
-};
-
-class Images final : public Com::Object<IContactImageMgr> {
-public:
-    std::vector<std::pair<DWORD, BOOL>> updates;
-
-    STDMETHODIMP GetDisplayImageType(DWORD, BYTE*) override { return E_NOTIMPL; }
-    STDMETHODIMP IsPelmoUser(DWORD, BOOL*) override { return E_NOTIMPL; }
-    STDMETHODIMP SetSelfContactImage(BYTE, IYKData*) override { return E_NOTIMPL; }
-    STDMETHODIMP UpdateContactImage(DWORD uin, BOOL force) override
-    {
-        updates.emplace_back(uin, force);
-        return S_OK;
-    }
-    STDMETHODIMP GetContactData(DWORD, IYKData**) override { return E_NOTIMPL; }
-    STDMETHODIMP SetImageType(DWORD, BYTE) override { return E_NOTIMPL; }
-    STDMETHODIMP Commit() override { return E_NOTIMPL; }
-};
-
-class Files final : public Com::Object<IVezzoFileMgr> {
-public:
-    std::vector<std::pair<DWORD, BOOL>> updates;
-
-    STDMETHODIMP UpdateVezzo(DWORD uin, BOOL force) override
-    {
-        updates.emplace_back(uin, force);
-        return S_OK;
-    }
-    STDMETHODIMP GetGifFile(DWORD, BSTR*, BOOL*) override { return E_NOTIMPL; }
-    STDMETHODIMP GetGifOrDefault(DWORD, BSTR*) override { return E_NOTIMPL; }
-    STDMETHODIMP ShowFlashVersionOldTip(IYKMsgPack**) override { return E_NOTIMPL; }
-    STDMETHODIMP CheckFlashVersion(BOOL*) override { return E_NOTIMPL; }
-    STDMETHODIMP GetVezzo2XmlFiles(DWORD, BSTR*, BSTR*, BOOL*) override { return E_NOTIMPL; }
-    STDMETHODIMP GetUserStyle(DWORD, DWORD*) override { return E_NOTIMPL; }
-    STDMETHODIMP GetXmlInfo(DWORD, DWORD*, DWORD*) override { return E_NOTIMPL; }
-};
-
-// A caller of a single fetch. What it does from inside its call is the test's.
-class Answers final : public Com::Object<ICallback> {
-public:
-    std::vector<std::pair<long, DWORD>> heard;
-    std::function<void()> during;
-
-    STDMETHODIMP OnCallback(long result, DWORD key, IYKData*) override
-    {
-        heard.emplace_back(result, key);
-        if (during)
-            during();
-        return S_OK;
-    }
-};
 
 struct Record {
     DWORD uin;
