@@ -2,11 +2,14 @@
 
 #include "Sdk/Client.h"
 
+#include <random>
+
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
 using testing::Pair;
 using testing::UnorderedElementsAre;
+using testing::UnorderedElementsAreArray;
 
 namespace {
 
@@ -211,6 +214,50 @@ TEST_F(LoaderTest, ServerFaultsLeaveTheCacheAsItWasAndTheNextRefreshSucceeds)
         CompleteSnapshot(kBen);
         ASSERT_EQ(next->answers.size(), 1u);
         EXPECT_EQ(Describe(next->answers[0].data.Get()), UpdatedAnswer(kBen, stamp, 0, false));
+    }
+}
+
+TEST_F(LoaderTest, TwentyUsersAtOnceWithTheAnswersInShuffledOrderAllEndCompleteWithTheirOwnTimeStamps)
+{
+    std::mt19937 random(20);
+    const auto delay = [&] { return std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 40)(random)); };
+    std::vector<DWORD> users;
+    for (DWORD uin = 20001; uin <= 20020; ++uin) {
+        users.push_back(uin);
+        AddAvatarUser(uin);
+        stamps->Set(uin, 1000 + uin, 2000 + uin);
+        // Everybody also wears item 5000.
+        ServeXml(uin, XmlKind::Avatar, {{uin * 10 + 1, 1, 1}, {5000, 1, 1}});
+        ServeXml(uin, XmlKind::Function, {{uin * 10 + 2, 1, 1}, {5000, 1, 1}});
+        for (const std::string& path : {XmlPath(uin, XmlKind::Avatar), XmlPath(uin, XmlKind::Function),
+                                        ItemPath({uin * 10 + 1, 1, 1}), ItemPath({uin * 10 + 2, 1, 1})})
+            server->Inject(path, {.delay = delay()});
+    }
+    std::vector<ComPtr<AnswerSink>> sinks;
+    for (const DWORD uin : users) {
+        sinks.push_back(Com::Make<AnswerSink>());
+        EXPECT_EQ(loader->GetFile(uin, FALSE, sinks.back().Get()), S_OK);
+    }
+    Settle();
+    EXPECT_EQ(server->RequestCount(ItemPath({5000, 1, 1})), 1u);
+    // Each user at least once: the last of his items may come before his function XML, which brings more.
+    std::set<DWORD> asked;
+    for (const auto& [uin, xml] : snapshots->asked) {
+        EXPECT_EQ(xml, AvatarXml(uin));
+        asked.insert(uin);
+    }
+    EXPECT_THAT(asked, ElementsAreArray(users));
+
+    std::vector<DWORD> order = users;
+    std::ranges::shuffle(order, random);
+    for (const DWORD uin : order)
+        CompleteSnapshot(uin);
+    for (size_t i = 0; i < users.size(); ++i) {
+        SCOPED_TRACE(users[i]);
+        ASSERT_EQ(sinks[i]->answers.size(), 1u);
+        EXPECT_EQ(sinks[i]->answers[0].uin, users[i]);
+        EXPECT_EQ(Describe(sinks[i]->answers[0].data.Get()),
+                  UpdatedAnswer(users[i], 1000 + users[i], 2000 + users[i], true));
     }
 }
 
@@ -617,6 +664,20 @@ TEST_F(LoaderTest, NamesTheCacheFilesAndItemAddresses)
     EXPECT_EQ(CVezzo2FileLoader::GetItemUrl(705, 0, 0), L"item:705/99/00/" + lang);
     EXPECT_EQ(CVezzo2FileLoader::GetItemUrl(705, 7, 3), L"item:705/07/03/" + lang);
     EXPECT_EQ(CVezzo2FileLoader::GetItemUrl(705, 12, 12), L"item:705/12/12/" + lang);
+}
+
+TEST_F(RefreshedLoaderTest, AnItemIsCurrentWhenStoredWithTheSameOrANewerVersion)
+{
+    // Item 705 is stored with version 9.
+    stamps->Set(kBen, 101, 200);
+    ServeXml(kBen, XmlKind::Avatar, {{705, 2, 5}, {706, 12, 1, 12}});
+    Refresh(kBen);
+    EXPECT_EQ(server->RequestCount(ItemPath({705, 2, 5})), 1u);
+
+    stamps->Set(kBen, 102, 200);
+    ServeXml(kBen, XmlKind::Avatar, {{705, 2, 10}, {706, 12, 1, 12}});
+    Refresh(kBen);
+    EXPECT_EQ(server->RequestCount(ItemPath({705, 2, 10})), 2u);
 }
 
 } // namespace
