@@ -1,6 +1,7 @@
 #include "LoaderFixture.h"
 
 #include "Sdk/Client.h"
+#include "Server/Service.h"
 
 #include <random>
 
@@ -678,6 +679,39 @@ TEST_F(RefreshedLoaderTest, AnItemIsCurrentWhenStoredWithTheSameOrANewerVersion)
     ServeXml(kBen, XmlKind::Avatar, {{705, 2, 10}, {706, 12, 1, 12}});
     Refresh(kBen);
     EXPECT_EQ(server->RequestCount(ItemPath({705, 2, 10})), 2u);
+}
+
+TEST_F(LoaderTest, LoadsTheSandboxUsersAvatarsFromTheService)
+{
+    Sandbox::Service service;
+    for (const auto& [id, text] : service.Settings())
+        host().strings.Set(L"Vezzo:" + id, text);
+    const auto allItemsCached = [&](DWORD uin, int kind) {
+        const auto records = CVezzo2FileLoader::ParseItemXml(CVezzo2FileLoader::GetXmlPath(uin, kind));
+        return records && !records->empty() && std::ranges::all_of(*records, [](const ItemRecord& item) {
+                   return FS::IsFileExist(CVezzo2FileLoader::GetItemFilePath(item.itemNo, item.fileLayer));
+               });
+    };
+    const auto refresh = [&](DWORD uin) {
+        SCOPED_TRACE(uin);
+        AddAvatarUser(uin);
+        const auto user = service.FindUser(uin);
+        ASSERT_TRUE(user);
+        stamps->Set(uin, user->avatar.stamp, user->function.stamp);
+        const auto sink = Refresh(uin);
+        CompleteSnapshot(uin);
+        ASSERT_EQ(sink->answers.size(), 1u);
+        EXPECT_EQ(Describe(sink->answers[0].data.Get()),
+                  UpdatedAnswer(uin, user->avatar.stamp, user->function.stamp, user->function.stamp != 0));
+        EXPECT_TRUE(allItemsCached(uin, XmlKind::Avatar));
+        EXPECT_EQ(allItemsCached(uin, XmlKind::Function), user->function.stamp != 0);
+    };
+    for (const DWORD uin :
+         {Sandbox::Service::kAmy, Sandbox::Service::kBen, Sandbox::Service::kCleo, Sandbox::Service::kDan})
+        refresh(uin);
+
+    service.ChangeOutfit(Sandbox::Service::kBen, L"ben_sport.xml");
+    refresh(Sandbox::Service::kBen);
 }
 
 } // namespace
