@@ -3,6 +3,8 @@
 #include "Host/Base/Journal.h"
 #include "Sdk/Udp.h"
 
+#include <chrono>
+#include <mutex>
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -53,12 +55,50 @@ std::optional<DatagramHeader> DatagramHeader::Parse(std::span<const BYTE> datagr
                           .uin = Read<DWORD>(datagram, 5)};
 }
 
+namespace {
+
+// The loop's work, let go of by whichever comes first: its handle or the receiving thread at the deadline.
+struct Hold {
+    std::mutex lock;
+    Loop::Work work;
+
+    void Release()
+    {
+        const std::lock_guard guard(lock);
+        work.reset();
+    }
+};
+
+} // namespace
+
 // Shared with the receiving thread and with the tasks that it posts.
 struct DatagramSocket::State {
     SOCKET handle = INVALID_SOCKET;
     std::atomic<bool> stopping = false;
     // User-interface thread only.
     Receiver receiver;
+
+    std::mutex holdsLock;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::weak_ptr<Hold>>> holds;
+
+    // Receiving thread.
+    void ReleaseDueHolds()
+    {
+        std::vector<std::shared_ptr<Hold>> due;
+        {
+            const std::lock_guard guard(holdsLock);
+            const auto now = std::chrono::steady_clock::now();
+            std::erase_if(holds, [&](const auto& hold) {
+                if (hold.first > now && !hold.second.expired())
+                    return false;
+                if (auto held = hold.second.lock())
+                    due.push_back(std::move(held));
+                return true;
+            });
+        }
+        for (const auto& hold : due)
+            hold->Release();
+    }
 
     ~State()
     {
@@ -108,6 +148,7 @@ std::unique_ptr<DatagramSocket> DatagramSocket::Connect(Loop& loop, const std::w
     socket->m_thread = std::thread([state, &loop] {
         std::vector<BYTE> buffer(kLargestDatagram);
         while (!state->stopping) {
+            state->ReleaseDueHolds();
             const int received =
                 recv(state->handle, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0);
             if (received < 0) {
@@ -136,6 +177,17 @@ DatagramSocket::~DatagramSocket()
     if (m_thread.joinable())
         m_thread.join();
     m_state->receiver = nullptr;
+}
+
+std::shared_ptr<void> DatagramSocket::HoldWork(Loop::Work work, DWORD graceMs)
+{
+    auto hold = std::make_shared<Hold>();
+    hold->work = std::move(work);
+    {
+        const std::lock_guard guard(m_state->holdsLock);
+        m_state->holds.emplace_back(std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs), hold);
+    }
+    return std::shared_ptr<void>(hold.get(), [hold](void*) { hold->Release(); });
 }
 
 bool DatagramSocket::Send(std::span<const BYTE> datagram)

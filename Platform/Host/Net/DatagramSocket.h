@@ -57,6 +57,10 @@ public:
 
     bool Send(std::span<const BYTE> datagram);
 
+    // Keeps the loop's work while an answer may still be on its way: until the handle goes, or at most so much real
+    // time. A test that settles thus sees what loopback brings at once, and a lost answer does not hold it.
+    [[nodiscard]] std::shared_ptr<void> HoldWork(Loop::Work work, DWORD graceMs);
+
 private:
     struct State;
 

@@ -57,7 +57,7 @@ bool Udp::Connect(const std::wstring& address)
     if (!m_socket)
         return false;
     m_logIn = NextSequence();
-    m_logInWork = m_loop.BeginWork();
+    m_logInWork = m_socket->HoldWork(m_loop.BeginWork(), kReplyGraceMs);
     m_logInTimeout = m_loop.After(m_timeoutMs, [this, sequence = m_logIn] { LogInTimedOut(sequence); });
     if (!SendDatagram(DatagramKind::LogIn, 0, m_logIn, {})) {
         Disconnect();
@@ -102,7 +102,7 @@ HRESULT Udp::Send(IYKData* request, IYKCmdCodec* codec, IYKNetSendSink* sink)
                            .codec = codec,
                            .sink = sink,
                            .timeout = m_loop.After(m_timeoutMs, [this, sequence] { TimeOut(sequence); }),
-                           .work = m_loop.BeginWork()};
+                           .work = m_socket->HoldWork(m_loop.BeginWork(), kReplyGraceMs)};
     return S_OK;
 }
 
@@ -133,7 +133,7 @@ HRESULT Udp::SendCommand(IYKData* command, IYKCmdCodec* codec, IYKNetSendSink* s
                                .codec = codec,
                                .sink = sink,
                                .timeout = m_loop.After(m_timeoutMs, [this, sequence] { TimeOut(sequence); }),
-                               .work = m_loop.BeginWork()};
+                               .work = m_socket->HoldWork(m_loop.BeginWork(), kReplyGraceMs)};
     }
     return S_OK;
 }

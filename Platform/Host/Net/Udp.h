@@ -31,11 +31,14 @@ namespace Host {
 
 class DatagramSocket;
 
-// A request that is owed a reply holds the loop's work until it ends, so a test that settles sees its reply; one whose
-// reply never comes ends with the time-out, when the loop's clock passes it. Everything but the receiving thread runs
-// on the user-interface thread.
+// A request that is owed a reply holds the loop's work until the reply comes, or for kReplyGraceMs of real time, so a
+// test that settles sees its reply; one whose reply never comes ends with the time-out, when the loop's clock passes
+// it. Everything but the receiving thread runs on the user-interface thread.
 class YKHOST_API Udp : public Facility<Udp> {
 public:
+    // Loopback answers in far less.
+    static constexpr DWORD kReplyGraceMs = 1000;
+
     Udp(Core& core, Loop& loop, DWORD selfUin);
     ~Udp();
 
@@ -63,7 +66,7 @@ private:
         ComPtr<IYKCmdCodec> codec;
         ComPtr<IYKNetSendSink> sink;
         Loop::Timer timeout;
-        Loop::Work work;
+        std::shared_ptr<void> work;
     };
     WORD NextSequence();
     bool SendDatagram(BYTE kind, WORD command, WORD sequence, std::span<const BYTE> body);
@@ -85,7 +88,7 @@ private:
     // The log-in that waits for its answer.
     WORD m_logIn = 0;
     Loop::Timer m_logInTimeout;
-    Loop::Work m_logInWork;
+    std::shared_ptr<void> m_logInWork;
 
     WORD m_lastSequence = 0;
     std::map<WORD, Pending> m_pending;

@@ -1,6 +1,7 @@
 #include "Host/Net/UdpFetcher.h"
 
 #include "Host/Net/DatagramSocket.h"
+#include "Host/Net/Udp.h"
 
 namespace Host {
 
@@ -52,7 +53,7 @@ public:
                                .body = Util::Data::CreateYKBuffer(Bag::Bytes(body)),
                                .callback = callback,
                                .timeout = m_loop.After(kUdpTimeoutMs, [this, sequence] { TimeOut(sequence); }),
-                               .work = m_loop.BeginWork()};
+                               .work = m_socket->HoldWork(m_loop.BeginWork(), Udp::kReplyGraceMs)};
         return S_OK;
     }
     COM_CATCH_RETURN()
@@ -64,7 +65,7 @@ private:
         ComPtr<IYKBuffer> body;
         ComPtr<ICallback> callback;
         Loop::Timer timeout;
-        Loop::Work work;
+        std::shared_ptr<void> work;
     };
 
     void Receive(std::span<const BYTE> datagram)

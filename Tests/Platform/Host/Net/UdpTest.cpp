@@ -208,6 +208,20 @@ TEST_F(UdpTest, AReplyAfterTheTimeOutIsDropped)
     EXPECT_EQ(sink->Calls(), 1u);
 }
 
+// A test that advances the clock until something holds waits for what loopback brings, but not for a lost reply.
+TEST_F(UdpTest, TimePassesWhileNoReplyIsOnItsWay)
+{
+    ASSERT_EQ(Send(1, sink.Get()), S_OK);
+    ASSERT_TRUE(host().loop.AdvanceUntil([&] { return sink->Calls() == 1; }, kUdpTimeoutMs * 2));
+    EXPECT_EQ(sink->replies.size(), 1u);
+
+    server->Inject(kCommand, {.drop = true});
+    const ComPtr<Sink> lost = Com::Make<Sink>();
+    ASSERT_EQ(Send(2, lost.Get()), S_OK);
+    ASSERT_TRUE(host().loop.AdvanceUntil([&] { return lost->Calls() == 1; }, kUdpTimeoutMs));
+    EXPECT_EQ(lost->timeouts.size(), 1u);
+}
+
 TEST_F(UdpTest, RefusesWhileNotConnected)
 {
     server->Inject(kCommand, {.drop = true});
