@@ -6,6 +6,8 @@
 #include "Cache/Vezzo2HttpDownloader.h"
 #include "Cache/MiscTSFetcher.h"
 #include "Cache/Vezzo2TSMgr.h"
+#include "Cache/VezzoFileMgr.h"
+#include "Cache/VezzoSnapShotMgr.h"
 #include "Core/ReportHelper.h"
 #include "Flash/FlashEngine.h"
 #include "VezzoEntry.h"
@@ -25,6 +27,8 @@ constexpr Com::ClassEntry kClasses[] = {
     Com::Class<CMiscTSFetcher>(L"CMiscTSFetcher", "{309378D2-7CCD-45BC-8EA5-2BD4792302C5}"),
     Com::Class<CMainFilmMgr>(L"CMainFilmMgr", "{93E446E6-097A-41AC-B56C-03EA023457DA}"),
     Com::Class<CYKBaseImageUpdateMgr>(L"CYKBaseImageUpdateMgr", "{74C9DE5A-2022-4B7B-84E6-7BE28EA26548}"),
+    Com::Class<CVezzoFileMgr>(L"CVezzoFileMgr", "{BFED304F-6E6D-4704-8D5C-4553F1774E39}"),
+    Com::Class<CYKVezzoSnapShotMgr>(L"CYKVezzoSnapShotMgr", "{90E2003D-9C06-424A-AE8F-A0678BEEFFF0}"),
 };
 
 } // namespace
