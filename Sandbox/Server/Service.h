@@ -2,9 +2,7 @@
 // server, a few users with dressed-up avatars, and the files that every user shares.
 //
 //     Sandbox::Service service;
-//     for (const auto& [id, text] : service.Settings())
-//         host().strings.Set(L"Vezzo:" + id, text);
-//     host().udp.Connect(service.Udp().Address());
+//     ASSERT_TRUE(service.Serve(host()));
 //     service.ChangeOutfit(10002, L"ben_sport.xml");
 //     service.Udp().Inject(Service::kStampCommand, {.cutAfter = 4, .when = Service::Asking(Service::kUserStamps)});
 //
@@ -88,6 +86,16 @@ public:
 
     // The string-bundle entries, by id, that point the plug-in at this service.
     std::vector<std::pair<std::wstring, std::wstring>> Settings() const;
+
+    // Points a host at this service: the plug-in's settings, and the host's own server. True once the host has
+    // logged in.
+    template <class Runtime>
+    bool Serve(Runtime& host, const std::wstring& plugin = L"Vezzo") const
+    {
+        for (const auto& [id, text] : Settings())
+            host.strings.Set(plugin + L":" + id, text);
+        return host.udp.Connect(m_udp->Address()) && host.loop.RunUntil([&] { return host.udp.IsConnected(); });
+    }
 
     // Dresses the user in the outfit, with the function XML or none; each file gets a new time stamp.
     void SetUser(DWORD uin, const std::wstring& outfit, const std::wstring& functions = {});

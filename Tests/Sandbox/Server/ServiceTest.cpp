@@ -200,8 +200,8 @@ protected:
         for (const auto& [id, text] : service->Settings())
             settings[id] = text;
         download.SetUIInterface(this);
-        ASSERT_TRUE(host().udp.Connect(service->Udp().Address()));
-        ASSERT_TRUE(host().loop.RunUntil([this] { return host().udp.IsConnected(); }));
+        ASSERT_TRUE(service->Serve(host()));
+        EXPECT_EQ(host().strings.Get(L"Vezzo:VEZZO2_ITEM_SERVER_TAG"), std::wstring(L"VezzoItems"));
         sender = Com::Query<IHostUdpSender>(host().core.FindService(__uuidof(IHostUdpSender)));
     }
 
