@@ -8,6 +8,7 @@
 #include "Cache/Vezzo2TSMgr.h"
 #include "Cache/VezzoFileMgr.h"
 #include "Cache/VezzoSnapShotMgr.h"
+#include "Contact/ContactImageMgr.h"
 #include "Core/ReportHelper.h"
 #include "Flash/FlashEngine.h"
 #include "VezzoEntry.h"
@@ -29,6 +30,7 @@ constexpr Com::ClassEntry kClasses[] = {
     Com::Class<CYKBaseImageUpdateMgr>(L"CYKBaseImageUpdateMgr", "{74C9DE5A-2022-4B7B-84E6-7BE28EA26548}"),
     Com::Class<CVezzoFileMgr>(L"CVezzoFileMgr", "{BFED304F-6E6D-4704-8D5C-4553F1774E39}"),
     Com::Class<CYKVezzoSnapShotMgr>(L"CYKVezzoSnapShotMgr", "{90E2003D-9C06-424A-AE8F-A0678BEEFFF0}"),
+    Com::Class<CContactImageMgr>(L"CContactImageMgr", "{A043B7CD-F742-4541-981D-8496BD871AFB}"),
 };
 
 } // namespace

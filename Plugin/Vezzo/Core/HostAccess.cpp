@@ -150,6 +150,15 @@ BOOL CheckPelmoUser(DWORD uin)
     return pelmoUser;
 }
 
+BYTE GetContactDisplayImageType(DWORD uin)
+{
+    BYTE type = ImageType::Unknown;
+    const auto images = Util::Core::GetService<IContactImageMgr>();
+    if (!images || FAILED(images->GetDisplayImageType(uin, &type)))
+        return ImageType::Unknown;
+    return type;
+}
+
 DWORD GetRegulatedTime32()
 {
     __time64_t now = 0;

@@ -73,6 +73,8 @@ BOOL GetBaseImageUpdateMgr(IYKBaseImageUpdateMgr** manager);
 
 // Whether the user runs the second client, as the contact-image service says; FALSE without that service.
 BOOL CheckPelmoUser(DWORD uin);
+// The image type that the contact-image service shows for the user; 0xFF without that service or its answer.
+BYTE GetContactDisplayImageType(DWORD uin);
 
 // The low 32 bits of the server-adjusted time, in seconds since 1970; the local clock's while the host has none.
 DWORD GetRegulatedTime32();
