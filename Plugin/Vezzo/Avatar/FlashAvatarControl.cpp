@@ -668,7 +668,7 @@ void CFlashAvatarControl::OnMessage_LButtonClick(GFMessage& message)
     const POINT point{message.point.x - window.left, message.point.y - window.top};
     const CYKStringW url = m_mobile.GetMarkUrl();
     if (PtInRect(&mark, point) && !url.empty()) {
-        Util::URL::OpenUrlInIM(url, UrlModifyLevel::None, L"");
+        Util::URL::OpenUrlInIM(url, UrlModifyLevel::None, {});
         message.handled = true;
     }
 }
@@ -715,7 +715,7 @@ void CFlashAvatarControl::OnStillPictureClick()
         }
         return;
     }
-    Util::URL::OpenUrlInIM(AddSceneReport(BuildMarketUrl()), UrlModifyLevel::None, L"");
+    Util::URL::OpenUrlInIM(AddSceneReport(BuildMarketUrl()), UrlModifyLevel::None, {});
 }
 
 void CFlashAvatarControl::OnSnapShotClick()
@@ -731,7 +731,7 @@ HRESULT CFlashAvatarControl::OnKeyDown(GFMessage& message)
         return S_OK;
     const CYKStringW url = AddSceneReport(BuildMarketUrl());
     SetFlashVar(L"transURL", url);
-    Util::URL::OpenUrlInIM(url, UrlModifyLevel::Medium, L"");
+    Util::URL::OpenUrlInIM(url, UrlModifyLevel::Medium, {});
     message.handled = true;
     return S_OK;
 }
