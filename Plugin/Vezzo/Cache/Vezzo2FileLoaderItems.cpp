@@ -4,19 +4,12 @@
 
 #include "Cache/Vezzo2HttpDownloader.h"
 #include "Core/HostAccess.h"
-#include "Sdk/Contacts.h"
+#include "Core/VezzoHelper.h"
 #include "Sdk/Files.h"
 #include "Services/IYKBaseImageUpdateMgr.h"
 #include "Services/IYKVezzoActionMgr.h"
 
 namespace {
-
-// A user with an avatar of either kind.
-bool IsVezzoUser(DWORD uin)
-{
-    return Util::Contact::IsFlagValid(uin, ContactFlag::Registered) ||
-           Util::Contact::IsVASFlagValid(uin, VasFlag::Avatar);
-}
 
 // Two digits; file layer 0 is sent as 99.
 CYKStringW LayerText(DWORD fileLayer)
@@ -98,7 +91,7 @@ try {
         return TestXmlItems(uin, kind).value_or(false);
     };
     const CYKStringW avatarPath = GetXmlPath(uin, XmlKind::Avatar);
-    if (!FS::IsFileExist(avatarPath) || !itemsComplete(XmlKind::Avatar) || !IsVezzoUser(uin)) {
+    if (!FS::IsFileExist(avatarPath) || !itemsComplete(XmlKind::Avatar) || !VezzoHelper::IsVezzoUser(uin)) {
         if (const auto defaults = Util::Core::GetService<IYKBaseImageUpdateMgr>()) {
             SysFreeString(*avatarXml);
             *avatarXml = nullptr;
