@@ -1,17 +1,32 @@
-// The sandbox messenger: a host that loads the plug-in from beside itself, logs in, and prints the plug-in's log.
+// The sandbox messenger: a host that loads the plug-in from beside itself, starts the avatar service on loopback,
+// registers the sandbox's player, logs in and shows its windows until the contact list is closed.
 //
-//     Messenger.exe [DATA-FOLDER]
+//     Messenger.exe [DATA-FOLDER] [--player 9|8|7|0] [--log] [--tour PICTURE-FOLDER]
+//
+// With --tour it walks through the scenes by itself, saves a picture of each and answers 1 when one is not reached.
 #include "Host/Base/PluginLibrary.h"
 #include "Host/Runtime.h"
+#include "Player/PlayerSetup.h"
 #include "Server/Service.h"
+#include "Tour.h"
+#include "Windows.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 namespace {
 
-constexpr DWORD kUin = 10001;
-// How long the plug-in runs before the messenger logs out again.
-constexpr DWORD kRunMs = 3000;
+// How long the delayed release of the plug-in's elements needs at most, once the windows have gone.
+constexpr DWORD kReleaseDrainMs = 2500;
+
+struct Arguments {
+    std::wstring dataFolder;
+    int player = 9;
+    bool log = false;
+    std::optional<std::wstring> tourFolder;
+};
 
 void Print(const std::wstring& text)
 {
@@ -20,19 +35,69 @@ void Print(const std::wstring& text)
     fflush(stdout);
 }
 
-} // namespace
-
-int wmain(int argc, wchar_t** argv)
+std::optional<Arguments> Parse(int argc, wchar_t** argv)
 {
-    const Com::Apartment apartment;
-    const std::wstring programFolder = Host::ProgramFolder();
-    Host::Options options;
-    options.dataFolder = argc > 1 ? std::wstring(argv[1]) + L"\\" : programFolder + L"Sandbox\\Data\\";
-    options.uin = kUin;
+    Arguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == L"--player" && hasValue) {
+            arguments.player = _wtoi(argv[++i]);
+            if (Sandbox::Player::PlayerFile(arguments.player).empty() && arguments.player != 0)
+                return std::nullopt;
+        } else if (argument == L"--tour" && hasValue) {
+            arguments.tourFolder = argv[++i];
+        } else if (argument == L"--log") {
+            arguments.log = true;
+        } else if (!argument.starts_with(L"--") && arguments.dataFolder.empty()) {
+            arguments.dataFolder = argument;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (arguments.dataFolder.empty())
+        arguments.dataFolder = Host::ProgramFolder() + L"Sandbox\\Data";
+    if (!arguments.dataFolder.ends_with(L'\\'))
+        arguments.dataFolder += L'\\';
+    return arguments;
+}
 
+// Pumps the host's loop until the contact list is closed.
+void RunUntilClosed(Messenger::Windows& windows)
+{
+    windows.onClosed = [] { PostQuitMessage(0); };
+    MSG message;
+    while (!windows.Closed() && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+int Run(const Arguments& arguments)
+{
+    const std::wstring programFolder = Host::ProgramFolder();
+    const Host::PluginLibrary library(programFolder + L"Vezzo.dll");
+    if (!library.GetClassObject()) {
+        Print(L"Vezzo.dll could not be loaded");
+        return 1;
+    }
+
+    Host::Options options;
+    options.dataFolder = arguments.dataFolder;
+    options.uin = Sandbox::Service::kAmy;
     Host::Runtime host(options);
-    host.journal.onLog = [](const Host::LogLine& line) {
-        Print(L"[" + line.module + L"] " + line.function + L": " + line.text);
+    std::ofstream logFile;
+    if (arguments.tourFolder) {
+        std::error_code ignored;
+        std::filesystem::create_directories(*arguments.tourFolder, ignored);
+        logFile.open(std::filesystem::path(*arguments.tourFolder) / L"messenger.log", std::ios::binary);
+    }
+    host.journal.onLog = [&](const Host::LogLine& line) {
+        const std::wstring text = L"[" + line.module + L"] " + line.function + L": " + line.text;
+        if (arguments.log)
+            Print(text);
+        if (logFile.is_open())
+            logFile << Util::Convert::UnicodeToUtf8(text).c_str() << "\n";
     };
 
     // The avatar service on loopback, where the plug-in is pointed.
@@ -41,19 +106,50 @@ int wmain(int argc, wchar_t** argv)
         host.strings.Set(L"Vezzo:" + id, text);
     host.udp.Connect(service.Udp().Address());
 
-    const Host::PluginLibrary library(programFolder + L"Vezzo.dll");
-    if (!library.GetClassObject()) {
-        Print(L"Vezzo.dll could not be loaded");
-        return 1;
-    }
+    if (!Sandbox::Player::Use(arguments.player))
+        Print(L"The player " + std::to_wstring(arguments.player) + L" could not be registered in this prefix");
+
     const HRESULT started = host.core.StartPlugin(programFolder + L"Sandbox\\Vezzo", library.GetClassObject(), true);
     if (FAILED(started)) {
         Print(L"The plug-in did not start: " + Format(L"0x%08lx", static_cast<unsigned long>(started)));
         return 1;
     }
-    Print(L"The plug-in " + host.core.PluginName() + L" runs.");
-    host.loop.Advance(kRunMs);
+
+    int result = 0;
+    {
+        Messenger::Windows windows(host, service);
+        if (!windows.ShowContactList()) {
+            Print(L"The contact list could not be built");
+            result = 1;
+        } else if (arguments.tourFolder) {
+            result = Messenger::Tour(windows, *arguments.tourFolder, arguments.player, Print).Run() ? 0 : 1;
+        } else {
+            Print(L"The plug-in " + host.core.PluginName() + L" runs. Close the contact list to end.");
+            RunUntilClosed(windows);
+        }
+    }
+    // The plug-in hands its elements to a delayed release, which must be through with them before it stops.
+    host.loop.Advance(kReleaseDrainMs);
+    host.loop.Settle();
     host.core.StopPlugin();
-    Print(L"The plug-in has stopped.");
-    return 0;
+    Sandbox::Player::Use(0);
+    return result;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    const std::optional<Arguments> arguments = Parse(argc, argv);
+    if (!arguments) {
+        Print(L"Messenger.exe [DATA-FOLDER] [--player 9|8|7|0] [--log] [--tour PICTURE-FOLDER]");
+        return 2;
+    }
+    const Com::Apartment apartment;
+    const int result = Run(*arguments);
+    if (const long alive = Host::LiveObjects(); alive != 0) {
+        Print(L"Objects of the host outlived the run: " + std::to_wstring(alive));
+        return 1;
+    }
+    return result;
 }

@@ -1,0 +1,47 @@
+// One chat window: the conversation with a partner, and the side bar whose two slots the plug-in fills with the
+// partner's picture and the user's own. The host's chat session is open while the window is.
+//
+// Owned by Windows, which destroys it after its frame has gone; user-interface thread.
+#pragma once
+
+#include "Windows.h"
+
+namespace Messenger {
+
+class ChatWindow {
+public:
+    ChatWindow(Windows& windows, DWORD partner);
+    ChatWindow(const ChatWindow&) = delete;
+    ChatWindow& operator=(const ChatWindow&) = delete;
+    ~ChatWindow();
+
+    // Opens the session, builds the frame, fills the slots and announces the frame.
+    bool Open(POINT place);
+    void Close();
+
+    DWORD Partner() const { return m_partner; }
+    IGFFrame* Frame() const { return m_frame.Get(); }
+    // The side bar's places, and what the plug-in put there; null where it put nothing.
+    ComPtr<IGFElement> PeerSlot() const;
+    ComPtr<IGFElement> SelfSlot() const;
+    IGFElement* PeerControl() const { return m_peerControl.Get(); }
+    IGFElement* SelfControl() const { return m_selfControl.Get(); }
+
+    // The session's messages and tips as the window shows them.
+    void ShowSession();
+    void ShowStatus();
+    void ShowTyping(bool typing);
+
+private:
+    void Send();
+
+    Windows& m_windows;
+    const DWORD m_partner;
+    GUID m_frameId{};
+    ComPtr<IGFFrame> m_frame;
+    ComPtr<IGFElement> m_peerControl;
+    ComPtr<IGFElement> m_selfControl;
+    size_t m_shownMessages = 0;
+};
+
+} // namespace Messenger

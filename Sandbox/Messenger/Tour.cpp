@@ -1,0 +1,264 @@
+#include "Tour.h"
+
+#include "ChatWindow.h"
+#include "Sdk/Flash.h"
+
+namespace Messenger {
+
+namespace {
+
+constexpr DWORD kPartner = Sandbox::Service::kBen;
+// The partner of the chats with an older player.
+constexpr DWORD kOlderPlayerPartner = Sandbox::Service::kCleo;
+
+// How long a step may take at most: a tip shows after less than a second, a movie after its downloads, the
+// 1400 ms delay and the second after it completes.
+constexpr DWORD kTipLimitMs = 3000;
+constexpr DWORD kCardLimitMs = 5000;
+constexpr DWORD kMovieLimitMs = 25000;
+// Long enough for a movie that would come to have come.
+constexpr DWORD kNoMovieWaitMs = 4000;
+
+bool HasMessage(Host::Runtime& host, DWORD partner, const std::function<bool(const Host::ChatMessage&)>& test)
+{
+    const Host::ChatSession* session = host.chats.Find(partner);
+    return session && std::any_of(session->messages.begin(), session->messages.end(), test);
+}
+
+bool TextContains(const std::vector<std::wstring>& texts, const std::wstring& part)
+{
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::wstring& text) { return text.find(part) != std::wstring::npos; });
+}
+
+// A picture that shows something: not empty, and not a single colour.
+bool ShowsSomething(const Host::Screenshot& picture)
+{
+    return !picture.pixels.empty() &&
+           std::any_of(picture.pixels.begin(), picture.pixels.end(), [&](DWORD p) { return p != picture.pixels[0]; });
+}
+
+} // namespace
+
+bool AnyShown(IGFElement* root, const std::function<bool(IGFElement*)>& test)
+{
+    if (!root)
+        return false;
+    if (test(root) && Host::Automation::IsShown(root))
+        return true;
+    for (const ComPtr<IGFElement>& child : root->GetChildren()) {
+        if (AnyShown(child.Get(), test))
+            return true;
+    }
+    return false;
+}
+
+bool StillPictureShown(IGFElement* root)
+{
+    return AnyShown(root, [](IGFElement* element) { return element->GetName() == L"SnapShot"; });
+}
+
+bool MovieShown(IGFElement* root)
+{
+    return AnyShown(root, [](IGFElement* element) {
+        return Com::Query<IGFFlashElement>(element) || Com::Query<IGFActiveXContainer>(element);
+    });
+}
+
+Tour::Tour(Windows& windows, std::wstring folder, int player, Printer print)
+    : m_windows(windows), m_automation(windows.host.loop, windows.host.ui), m_folder(std::move(folder)),
+      m_player(player), m_print(print)
+{}
+
+bool Tour::Run()
+{
+    CreateDirectoryW(m_folder.c_str(), nullptr);
+    m_automation.TakeOver();
+    if (m_player >= 9) {
+        Scene(L"contact-list", [&] { ContactList(); });
+        Scene(L"contact-tip", [&] { ContactTip(); });
+        Scene(L"contact-card", [&] { ContactCard(); });
+        ChatWindow* chat = nullptr;
+        Scene(L"chat-still-picture", [&] { ChatPictures(*(chat = &OpenChat(kPartner))); });
+        if (chat) {
+            Scene(L"chat-movie", [&] {
+                const bool offered = chat->PeerControl() || chat->SelfControl();
+                if (!offered)
+                    return Note(L"the plug-in fills no side-bar slot yet");
+                WaitFor([&] { return MovieShown(chat->PeerSlot().Get()); }, kMovieLimitMs, L"the partner's movie");
+                WaitFor([&] { return MovieShown(chat->SelfSlot().Get()); }, kMovieLimitMs, L"the own movie");
+                Require(!StillPictureShown(chat->PeerSlot().Get()), L"the still picture went with the movie");
+            });
+            Scene(L"chat-partner-events", [&] { PartnerEvents(*chat); });
+            Scene(L"chat-pushed-outfit", [&] { PushedOutfit(*chat); });
+        }
+    } else {
+        Scene(L"player-" + std::to_wstring(m_player) + L"-chat", [&] { OlderPlayer(OpenChat(kOlderPlayerPartner)); });
+    }
+    m_automation.MoveAway();
+    if (m_failed)
+        m_print(std::to_wstring(m_failed) + L" scenes of the tour were not reached");
+    return m_failed == 0;
+}
+
+void Tour::Scene(const std::wstring& name, const std::function<void()>& play)
+{
+    try {
+        play();
+    } catch (const NotReached& failure) {
+        ++m_failed;
+        m_print(L"scene " + name + L": not reached: " + failure.why);
+        return;
+    }
+    m_windows.host.loop.Pump();
+    const Host::Screenshot picture = m_automation.CaptureDesktop();
+    const std::wstring path = m_folder + L"\\" + name + L".png";
+    if (!ShowsSomething(picture) || !picture.SavePng(path)) {
+        ++m_failed;
+        m_print(L"scene " + name + L": the picture is blank or cannot be saved");
+        return;
+    }
+    m_print(L"scene " + name + L": " + path);
+}
+
+void Tour::Require(bool reached, const std::wstring& why) const
+{
+    if (!reached)
+        throw NotReached{why};
+}
+
+void Tour::WaitFor(const std::function<bool()>& condition, DWORD limitMs, const std::wstring& why)
+{
+    Require(m_windows.host.loop.AdvanceUntil(condition, limitMs),
+            why + L" within " + std::to_wstring(limitMs) + L" ms");
+}
+
+void Tour::Note(const std::wstring& text) const
+{
+    m_print(L"    (" + text + L")");
+}
+
+void Tour::ContactList()
+{
+    Require(m_windows.ContactList() && Host::Automation::IsShown(m_windows.ContactList()), L"the contact list");
+    for (const DWORD uin : m_windows.host.contacts.List())
+        Require(m_windows.ContactRow(uin) != nullptr, L"the line of " + std::to_wstring(uin));
+}
+
+void Tour::ContactTip()
+{
+    const ComPtr<IGFElement> row = m_windows.ContactRow(kPartner);
+    Require(row && m_automation.Hover(row.Get(), POINT{40, 20}), L"the partner's line under the cursor");
+    WaitFor([&] { return m_automation.ToolTip().find(L"Ben") != std::wstring::npos; }, kTipLimitMs, L"the tip");
+    if (!IsSlotOffered(m_windows.host.core, ExtPtContactTipImage))
+        return Note(L"the plug-in fills no tip slot yet");
+    WaitFor(
+        [&] {
+            return StillPictureShown(m_automation.Find(L"TipSlot").Get()) ||
+                   MovieShown(m_automation.Find(L"TipSlot").Get());
+        },
+        kCardLimitMs, L"the avatar in the tip");
+}
+
+void Tour::ContactCard()
+{
+    m_automation.MoveAway();
+    const ComPtr<IGFElement> row = m_windows.ContactRow(kPartner);
+    Require(row && m_automation.Click(row->FindChild(L"CardButton").Get()), L"a click on the card button");
+    const ComPtr<IGFFrame> card = m_windows.FindCard(kPartner);
+    Require(card && Host::Automation::IsShown(card.Get()), L"the contact card");
+    if (!IsSlotOffered(m_windows.host.core, ExtPtContactCardPanel))
+        return Note(L"the plug-in fills no card slot yet");
+    const ComPtr<IGFElement> slot = card->FindChild(L"CardSlot");
+    WaitFor([&] { return StillPictureShown(slot.Get()) || MovieShown(slot.Get()); }, kCardLimitMs,
+            L"the avatar on the card");
+}
+
+ChatWindow& Tour::OpenChat(DWORD partner)
+{
+    if (const ComPtr<IGFFrame> card = m_windows.FindCard(kPartner))
+        card->Close();
+    const ComPtr<IGFElement> row = m_windows.ContactRow(partner);
+    Require(row && m_automation.Click(row->FindChild(L"ChatButton").Get()), L"a click on the partner's name");
+    ChatWindow* chat = m_windows.FindChat(partner);
+    Require(chat && Host::Automation::IsShown(chat->Frame()), L"the chat window");
+    return *chat;
+}
+
+// The still pictures come at once, before the movie is even made.
+void Tour::ChatPictures(ChatWindow& chat)
+{
+    const bool peerOffered = IsSlotOffered(m_windows.host.core, ExtPtChatSideBarPeer[0]);
+    const bool selfOffered = IsSlotOffered(m_windows.host.core, ExtPtChatSideBarSelf[0]);
+    Require(!peerOffered || chat.PeerControl(), L"the partner's side-bar element");
+    Require(!selfOffered || chat.SelfControl(), L"the own side-bar element");
+    if (!peerOffered && !selfOffered)
+        return Note(L"the plug-in fills no side-bar slot yet");
+    Require(!peerOffered || StillPictureShown(chat.PeerSlot().Get()), L"the partner's still picture at once");
+    Require(!selfOffered || StillPictureShown(chat.SelfSlot().Get()), L"the own still picture at once");
+}
+
+void Tour::PartnerEvents(ChatWindow& chat)
+{
+    Host::Runtime& host = m_windows.host;
+    IGFFrame* frame = chat.Frame();
+    Require(m_automation.Click(frame->FindChild(L"PartnerTypes").Get()), L"a click on Types");
+    Require(Host::Automation::IsShown(frame->FindChild(L"PartnerTyping").Get()), L"the partner typing");
+
+    Require(m_automation.Click(frame->FindChild(L"PartnerWrites").Get()), L"a click on Writes");
+    Require(HasMessage(host, kPartner, [](const Host::ChatMessage& m) { return m.sender == kPartner; }),
+            L"the partner's message");
+
+    Require(m_automation.Click(frame->FindChild(L"Input").Get()), L"a click in the input");
+    const std::wstring answer = L"See you at seven!";
+    m_automation.Type(frame, answer);
+    m_automation.PressKey(frame, VK_RETURN);
+    Require(HasMessage(host, kPartner,
+                       [&](const Host::ChatMessage& m) {
+                           return m.sender == host.contacts.SelfUin() && Host::PlainText(m.pack.Get()) == answer;
+                       }),
+            L"the own message");
+    Require(TextContains(Host::Automation::Texts(frame->FindChild(L"History").Get()), answer),
+            L"the own message in the history");
+
+    Require(m_automation.Click(frame->FindChild(L"PartnerStatusButton").Get()), L"a click on Away");
+    Require(Util::Contact::GetStatus(kPartner) == ContactStatus::Away, L"the partner away");
+    Require(TextContains(Host::Automation::Texts(frame->FindChild(L"PartnerStatus").Get()), L"Away"),
+            L"the partner's status in the window");
+}
+
+// The service pushes the new time stamp; the plug-in fetches the outfit and the movie shows it.
+void Tour::PushedOutfit(ChatWindow& chat)
+{
+    IGFFrame* frame = chat.Frame();
+    const ComPtr<IGFElement> peer = chat.PeerControl();
+    const DWORD before = m_windows.service.FindUser(kPartner)->avatar.stamp;
+    const Host::Screenshot old = peer ? m_automation.Capture(peer.Get()) : Host::Screenshot{};
+    Require(m_automation.Click(frame->FindChild(L"PartnerOutfit").Get()), L"a click on New outfit");
+    Require(m_windows.service.FindUser(kPartner)->avatar.stamp != before, L"a new outfit at the service");
+    if (!peer)
+        return Note(L"the plug-in fills no side-bar slot yet");
+    WaitFor([&] { return MovieShown(chat.PeerSlot().Get()) && m_automation.Capture(peer.Get()).pixels != old.pixels; },
+            kMovieLimitMs, L"the new outfit in the partner's movie");
+}
+
+// What an older player, or none, gives: the notice in the chat, and the still picture or a movie made without
+// snapshots.
+void Tour::OlderPlayer(ChatWindow& chat)
+{
+    if (!chat.PeerControl())
+        return Note(L"the plug-in fills no side-bar slot yet");
+    Require(HasMessage(m_windows.host, chat.Partner(),
+                       [](const Host::ChatMessage& m) { return m.sender == 0 && m.kind == MsgKind::Notice; }),
+            L"the notice that the player is too old");
+    Require(StillPictureShown(chat.PeerSlot().Get()), L"the partner's still picture at once");
+    if (m_player >= 8) {
+        WaitFor([&] { return MovieShown(chat.PeerSlot().Get()); }, kMovieLimitMs, L"the partner's movie");
+        return;
+    }
+    m_windows.host.loop.Advance(kNoMovieWaitMs);
+    Require(!MovieShown(chat.PeerSlot().Get()), L"no movie without a player of version 8");
+    Require(StillPictureShown(chat.PeerSlot().Get()), L"the still picture that stays");
+}
+
+} // namespace Messenger

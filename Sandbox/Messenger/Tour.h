@@ -1,0 +1,63 @@
+// The tour: the messenger's windows driven by real mouse and key messages, scene by scene, with a picture of each
+// saved into a folder. A scene that is not reached is reported and fails the tour; a scene whose slot the plug-in does
+// not fill yet is only noted, and its picture is saved all the same.
+//
+// With the newest player it walks through the lists, tips, cards and chats; with an older player, or none, through what
+// changes with it: the chat's picture and the notice that the player is too old.
+//
+// Runs on the user-interface thread, inside one run of the messenger.
+#pragma once
+
+#include "Host/Ui/Automation.h"
+#include "Windows.h"
+
+namespace Messenger {
+
+class ChatWindow;
+
+class Tour {
+public:
+    using Printer = void (*)(const std::wstring&);
+
+    Tour(Windows& windows, std::wstring folder, int player, Printer print);
+
+    // Whether every scene was reached.
+    bool Run();
+
+private:
+    // What a scene reports when it is not reached.
+    struct NotReached {
+        std::wstring why;
+    };
+
+    // Plays the scene and saves its picture under the scene's name.
+    void Scene(const std::wstring& name, const std::function<void()>& play);
+    void Require(bool reached, const std::wstring& why) const;
+    // Lets time pass until the condition holds; not reached after the limit.
+    void WaitFor(const std::function<bool()>& condition, DWORD limitMs, const std::wstring& why);
+    void Note(const std::wstring& text) const;
+
+    void ContactList();
+    void ContactTip();
+    void ContactCard();
+    ChatWindow& OpenChat(DWORD partner);
+    void ChatPictures(ChatWindow& chat);
+    void PartnerEvents(ChatWindow& chat);
+    void PushedOutfit(ChatWindow& chat);
+    void OlderPlayer(ChatWindow& chat);
+
+    Windows& m_windows;
+    Host::Automation m_automation;
+    const std::wstring m_folder;
+    const int m_player;
+    const Printer m_print;
+    int m_failed = 0;
+};
+
+// Whether the element, or one of its descendants, is shown and passes the test.
+bool AnyShown(IGFElement* root, const std::function<bool(IGFElement*)>& test);
+// The avatar control's still picture, and its movie, shown somewhere inside the element.
+bool StillPictureShown(IGFElement* root);
+bool MovieShown(IGFElement* root);
+
+} // namespace Messenger
