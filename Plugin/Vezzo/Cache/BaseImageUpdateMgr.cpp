@@ -3,6 +3,7 @@
 #include "Cache/VezzoFileAccessTimeModify.h"
 #include "Core/HostAccess.h"
 #include "Core/Log.h"
+#include "Core/VezzoHelper.h"
 #include "Sdk/Contacts.h"
 #include "Sdk/Files.h"
 #include "Sdk/Stores.h"
@@ -17,12 +18,6 @@ constexpr const wchar_t* kStems[BaseImageType::Count] = {L"default_av_boy", L"de
 // The default movies and stills of users who have an avatar of their own, which are never downloaded.
 constexpr wchar_t kAvatarUserBoy[] = L"vezzo2_boy";
 constexpr wchar_t kAvatarUserGirl[] = L"vezzo2_girl";
-
-// Whether the user has the dress-up avatar.
-bool IsVezzo2User(DWORD uin)
-{
-    return Util::Contact::IsVASFlagValid(uin, VasFlag::Avatar);
-}
 
 bool IsType(DWORD value)
 {
@@ -120,7 +115,7 @@ STDMETHODIMP CYKBaseImageUpdateMgr::UpdateBaseImage(std::vector<DWORD> timeStamp
 STDMETHODIMP CYKBaseImageUpdateMgr::GetDefaultAvatarPath(DWORD uin, BSTR* path)
 {
     CYKStringW name;
-    if (IsVezzo2User(uin))
+    if (VezzoHelper::IsVezzo2User(uin))
         name = CYKStringW(IsFemale(uin) ? kAvatarUserGirl : kAvatarUserBoy) + L".swf";
     else
         name = CYKStringW(kStems[TypeOfUser(uin)]) + L".swf";
@@ -133,7 +128,7 @@ STDMETHODIMP CYKBaseImageUpdateMgr::GetDefaultSnapShotPath(DWORD uinOrType, BSTR
     int type = 0;
     if (IsType(uinOrType)) {
         type = static_cast<int>(uinOrType);
-    } else if (IsVezzo2User(uinOrType)) {
+    } else if (VezzoHelper::IsVezzo2User(uinOrType)) {
         const CYKStringW name = CYKStringW(IsFemale(uinOrType) ? kAvatarUserGirl : kAvatarUserBoy) + L".gif";
         return HandOutText(GetPluginMiscKey() + name, path);
     } else {

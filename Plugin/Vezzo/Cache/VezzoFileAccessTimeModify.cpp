@@ -3,6 +3,7 @@
 #include "Core/Holders.h"
 #include "Core/HostAccess.h"
 #include "Core/Log.h"
+#include "Core/VezzoHelper.h"
 #include "Sdk/Client.h"
 #include "Sdk/Files.h"
 #include "Services/IVezzo2FileLoader.h"
@@ -139,6 +140,7 @@ void CVezzoFileAccessTimeModify::AddUinFiles(DWORD uin)
         if (!movie.IsEmpty())
             files.push_back(movie.Text());
     }
+    files.push_back(VezzoHelper::GetStillImagePath(uin).Text());
     for (const CYKStringW& file : files)
         AddFile(file, FALSE);
 }

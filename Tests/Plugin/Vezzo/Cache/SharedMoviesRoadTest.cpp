@@ -3,6 +3,7 @@
 
 #include "Services/IMainFilmMgr.h"
 #include "Services/IMiscTSFetcher.h"
+#include "Services/IVezzoSnapShotMgr.h"
 #include "Services/IYKBaseImageUpdateMgr.h"
 
 namespace {
@@ -11,6 +12,7 @@ using Sandbox::Service;
 using SharedType = Service::SharedType;
 
 constexpr wchar_t kClientMovie[] = L"GlobalDataMisc:Vezzo\\vezzo2.0_clientV2.swf";
+constexpr wchar_t kSnapshotMovie[] = L"GlobalDataMisc:Vezzo\\vezzo2.0_snapshot.swf";
 constexpr const wchar_t* kDefaultMovies[] = {
     L"GlobalDataMisc:Vezzo\\default_av_boy.swf", L"GlobalDataMisc:Vezzo\\default_av_girl.swf",
     L"GlobalDataMisc:Vezzo\\default_av_boy_friend.swf", L"GlobalDataMisc:Vezzo\\default_av_girl_friend.swf"};
@@ -80,6 +82,14 @@ protected:
         return path.Text();
     }
 
+    std::wstring SnapshotMoviePath()
+    {
+        CYKBSTR path;
+        if (const auto snapshots = Util::Core::GetService<IVezzoSnapShotMgr>())
+            snapshots->GetSnapShotMoviePath(path.Put());
+        return path.Text();
+    }
+
     static std::optional<std::string> Read(const std::wstring& path)
     {
         const auto bytes = Util::FS::ReadWholeFile(path);
@@ -127,6 +137,28 @@ TEST_F(SharedMoviesRoadTest, ANewClientMovieWaitsAndIsInUseAfterTheNextStart)
     const size_t before = Downloads();
     FetchAtLogIn();
     EXPECT_EQ(Downloads(), before);
+}
+
+TEST_F(SharedMoviesRoadTest, ANewSnapshotMovieAndDefaultAvatarWaitUntilTheNextStart)
+{
+    FetchAtLogIn();
+    NextStart();
+    EXPECT_EQ(SnapshotMoviePath(), kSnapshotMovie);
+    service->Publish(SharedType::SnapshotMovie, "snapshot movie, second version");
+    service->Publish(SharedType::DefaultAvatar3, "default avatar 3, second version");
+
+    FetchAtLogIn();
+
+    EXPECT_NE(Read(kSnapshotMovie), "snapshot movie, second version");
+    EXPECT_EQ(Read(kSnapshotMovie + std::wstring(L".tmp")), "snapshot movie, second version");
+    EXPECT_EQ(Read(kDefaultMovies[3] + std::wstring(L".tmp")), "default avatar 3, second version");
+
+    NextStart();
+
+    EXPECT_EQ(SnapshotMoviePath(), kSnapshotMovie);
+    EXPECT_EQ(Read(kSnapshotMovie), "snapshot movie, second version");
+    ASSERT_TRUE(Util::Core::GetService<IYKBaseImageUpdateMgr>());
+    EXPECT_EQ(Read(kDefaultMovies[3]), "default avatar 3, second version");
 }
 
 } // namespace
