@@ -174,6 +174,13 @@ TEST_F(AvatarControlTest, HandsTheMovieItsVariablesInTheChatWindowAndElsewhere)
     EXPECT_THAT(inChat, Contains(L"Encoding=3"));
     EXPECT_THAT(inChat, Contains(StartsWith(L"ToviClientNo=")));
     EXPECT_THAT(inChat, Contains(StartsWith(L"LangID=")));
+
+    // The window's activation reaches the movie.
+    for (const bool active : {false, true}) {
+        GFMessage activate{.id = GFMsg::Activate, .state = active};
+        Util::GF::DispatchFrameMsg(frame.Get(), activate);
+        EXPECT_THAT(Variables(Requests()), ElementsAre(active ? L"aioState=1" : L"aioState=0"));
+    }
     control->Destroy();
     control.Reset();
 
