@@ -18,8 +18,11 @@
 
 namespace {
 
-// How long the delayed release of the plug-in's elements needs at most, once the windows have gone.
-constexpr DWORD kReleaseDrainMs = 2500;
+// The delayed release of the plug-in's elements lets a few go each second, once they have been held for one.
+constexpr DWORD kReleaseStepMs = 250;
+// It is through when the host's objects have stopped going for this long.
+constexpr DWORD kReleaseQuietMs = 2500;
+constexpr DWORD kReleaseLimitMs = 15000;
 
 struct Arguments {
     std::wstring dataFolder;
@@ -86,12 +89,12 @@ int Run(const Arguments& arguments)
     options.dataFolder = arguments.dataFolder;
     options.uin = Sandbox::Service::kAmy;
     Host::Runtime host(options);
+    // The log of a tour stays with its data, for a look afterwards.
     std::ofstream logFile;
-    if (arguments.tourFolder) {
-        std::error_code ignored;
-        std::filesystem::create_directories(*arguments.tourFolder, ignored);
-        logFile.open(std::filesystem::path(*arguments.tourFolder) / L"messenger.log", std::ios::binary);
-    }
+    std::error_code ignored;
+    std::filesystem::create_directories(arguments.dataFolder, ignored);
+    if (arguments.tourFolder)
+        logFile.open(std::filesystem::path(arguments.dataFolder) / L"messenger.log", std::ios::binary);
     host.journal.onLog = [&](const Host::LogLine& line) {
         const std::wstring text = L"[" + line.module + L"] " + line.function + L": " + line.text;
         if (arguments.log)
@@ -129,7 +132,12 @@ int Run(const Arguments& arguments)
         }
     }
     // The plug-in hands its elements to a delayed release, which must be through with them before it stops.
-    host.loop.Advance(kReleaseDrainMs);
+    long alive = Host::LiveObjects();
+    for (DWORD waited = 0, quiet = 0; waited < kReleaseLimitMs && quiet < kReleaseQuietMs; waited += kReleaseStepMs) {
+        host.loop.Advance(kReleaseStepMs);
+        const long before = std::exchange(alive, Host::LiveObjects());
+        quiet = before == alive ? quiet + kReleaseStepMs : 0;
+    }
     host.loop.Settle();
     host.core.StopPlugin();
     Sandbox::Player::Use(0);
