@@ -8,7 +8,13 @@
 #include "Cache/Vezzo2TSMgr.h"
 #include "Cache/VezzoFileMgr.h"
 #include "Cache/VezzoSnapShotMgr.h"
+#include "Contact/BCFPanelProvider.h"
 #include "Contact/ContactImageMgr.h"
+#include "Contact/ContactInfoPanel.h"
+#include "Contact/ContactInfoPanelProvider.h"
+#include "Contact/PersonalImageProvider.h"
+#include "Contact/SetHeadImageProvider.h"
+#include "Contact/YKCustomFaceProvider.h"
 #include "Core/ReportHelper.h"
 #include "Flash/FlashEngine.h"
 #include "VezzoEntry.h"
@@ -31,6 +37,12 @@ constexpr Com::ClassEntry kClasses[] = {
     Com::Class<CVezzoFileMgr>(L"CVezzoFileMgr", "{BFED304F-6E6D-4704-8D5C-4553F1774E39}"),
     Com::Class<CYKVezzoSnapShotMgr>(L"CYKVezzoSnapShotMgr", "{90E2003D-9C06-424A-AE8F-A0678BEEFFF0}"),
     Com::Class<CContactImageMgr>(L"CContactImageMgr", "{A043B7CD-F742-4541-981D-8496BD871AFB}"),
+    Com::Class<CContactInfoPanel>(L"CContactInfoPanel", "{D4A299FB-E63E-4FC7-A7DF-6CA0251CA898}"),
+    Com::Class<CBCFPanelProvider>(L"CBCFPanelProvider", "{D6597F3E-5A95-4141-AE2D-D13FDD2BD4B9}"),
+    Com::Class<CContactInfoPanelProvider>(L"CContactInfoPanelProvider", "{77A979E3-ADA4-44A4-86CA-AB0A92B55E01}"),
+    Com::Class<CPersonalImageProvider>(L"CPersonalImageProvider", "{B8E9E06D-EB00-47B8-B2CF-2587AAE42DE8}"),
+    Com::Class<CYKCustomFaceProvider>(L"CYKCustomFaceProvider", "{C21F5063-49AE-425F-A999-6978987567E1}"),
+    Com::Class<CSetHeadImageProvider>(L"CSetHeadImageProvider", "{557C3C22-1B4A-4CFD-87FA-1F7DEF2A7776}"),
 };
 
 } // namespace
