@@ -5,9 +5,12 @@
 
 #include <random>
 
+using testing::AllOf;
+using testing::Each;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
+using testing::Not;
 using testing::Pair;
 using testing::UnorderedElementsAre;
 using testing::UnorderedElementsAreArray;
@@ -98,7 +101,8 @@ TEST_F(LoaderTest, BringsAnEmptyCacheUpToDateAndAnswersOnceTheSnapshotIsMade)
 
     const auto sink = Refresh(kBen);
     EXPECT_THAT(sink->answers, IsEmpty()) << "before the snapshot";
-    EXPECT_THAT(snapshots->asked, ElementsAre(Pair(kBen, L"GlobalDataMisc:Vezzo\\xml2\\10002.xml")));
+    // Once, or twice when the avatar's items are in before the function XML brings one more.
+    EXPECT_THAT(snapshots->asked, AllOf(Not(IsEmpty()), Each(Pair(kBen, L"GlobalDataMisc:Vezzo\\xml2\\10002.xml"))));
     EXPECT_EQ(AvatarXml(kBen), L"GlobalDataMisc:Vezzo\\xml2\\10002.xml");
     EXPECT_EQ(FunctionXml(kBen), L"GlobalDataMisc:Vezzo\\xml2\\10002_f.xml");
     const std::string outfit = Outfit(kBenAvatar);
@@ -135,12 +139,13 @@ TEST_F(LoaderTest, AfterARestartTheSameRefreshAsksTheServerNothing)
     Refresh(kBen);
     CompleteSnapshot(kBen);
     const size_t requests = server->Requests().size();
+    snapshots->asked.clear();
 
     RestartPlugin();
     stamps->Set(kBen, 100, 200);
     const auto sink = Refresh(kBen);
     EXPECT_EQ(server->Requests().size(), requests);
-    EXPECT_THAT(snapshots->asked, ElementsAre(Pair(kBen, AvatarXml(kBen)))) << "only the first run's";
+    EXPECT_THAT(snapshots->asked, IsEmpty());
     ASSERT_EQ(sink->answers.size(), 1u);
     EXPECT_EQ(sink->answers[0].result, CallbackResult::Succeeded);
     EXPECT_EQ(Describe(sink->answers[0].data.Get()), NoUpdateAnswer(kBen, 100, 200, true));
@@ -161,6 +166,8 @@ TEST_F(LoaderTest, ServerFaultsLeaveTheCacheAsItWasAndTheNextRefreshSucceeds)
         std::vector<std::wstring> reports;
         std::optional<std::string> body = std::nullopt;
         bool lockInstalled = false;
+        // The digest of the XML inside, not of the cabinet that was sent.
+        bool digestOfContent = false;
     } cases[] = {
         {"time-out", {.delay = std::chrono::milliseconds(3000)}, true, {kXmlFailed, kXmlNetworkFailure}},
         {"404", {.status = 404}, true, {kXmlFailed, kXmlLogicFailure}},
@@ -173,6 +180,7 @@ TEST_F(LoaderTest, ServerFaultsLeaveTheCacheAsItWasAndTheNextRefreshSucceeds)
          {kXmlDownloaded, kXmlDigestMismatch}},
         {"broken cabinet", {}, false, {kXmlDownloaded, kXmlNotExtracted}, brokenCabinet},
         {"XML in use", {}, false, {kXmlDownloaded}, std::nullopt, true},
+        {"digest of the XML inside", {}, false, {kXmlDownloaded, kXmlDigestMismatch}, std::nullopt, false, true},
     };
     DWORD stamp = 100;
     for (const auto& row : cases) {
@@ -184,7 +192,10 @@ TEST_F(LoaderTest, ServerFaultsLeaveTheCacheAsItWasAndTheNextRefreshSucceeds)
         if (row.body)
             server->Put(XmlPath(kBen, XmlKind::Avatar),
                         {.body = *row.body, .headers = {{"Content-MD5", Sandbox::Base64(Sandbox::Md5(*row.body))}}});
-        server->Inject(XmlPath(kBen, XmlKind::Avatar), row.fault);
+        Sandbox::HttpFault fault = row.fault;
+        if (row.digestOfContent)
+            fault.headers = {{"Content-MD5", Sandbox::Base64(Sandbox::Md5(Outfit({{705, 2, stamp}})))}};
+        server->Inject(XmlPath(kBen, XmlKind::Avatar), fault);
         host().http.SetTimeout(row.fault.delay.count() ? 300 : CYKHttpDownload::kTimeoutMs);
         const HANDLE lock = row.lockInstalled ? CreateFileW(FS::ConvertToPureFile(AvatarXml(kBen)).c_str(),
                                                             GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
