@@ -17,9 +17,11 @@ struct VezzoTimeStamp {
 struct IVezzo2TSMgr : IUnknown {
     // The bulk fetch of the contacts with avatars starts a few seconds later, once per online period.
     STDMETHOD(BulkFetchAtLogin)() = 0;
-    // E_INVALIDARG for an empty list.
+    // Only while no fetch is under way. E_INVALIDARG for an empty list, E_FAIL when a request cannot be sent; the fetch
+    // then ends with the requests sent before, as failed.
     STDMETHOD(Fetch)(std::vector<DWORD> uins) = 0;
-    // The callback hears CallbackResult::Succeeded or Failed, with the user number as key, when the fetch has ended.
+    // The callback hears CallbackResult::Succeeded or Failed, with the user number as key, when the fetch has ended;
+    // while another fetch is under way, this one waits for it. E_FAIL, and no call, when the request cannot be sent.
     STDMETHOD(FetchSingle)(DWORD uin, ICallback* callback) = 0;
     // From the cache only; the record is zeroed when the user is not in it.
     STDMETHOD(QueryTimeStamp)(DWORD uin, VezzoTimeStamp* timeStamp, BOOL* found) = 0;

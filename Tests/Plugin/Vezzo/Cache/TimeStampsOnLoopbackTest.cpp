@@ -45,9 +45,11 @@ protected:
         ASSERT_TRUE(host().udp.Connect(service->Udp().Address()));
         ASSERT_TRUE(host().loop.RunUntil([this] { return host().udp.IsConnected(); }));
         files = Com::Make<Files>();
+        images = Com::Make<Images>();
         owners = Com::Make<Owners>();
         reports = Com::Make<Reports>();
         host().core.SetService(__uuidof(IVezzoFileMgr), files.Get());
+        host().core.SetService(__uuidof(IContactImageMgr), images.Get());
         for (const IID& iid : {__uuidof(IMainFilmMgr), __uuidof(IVezzoSnapShotMgr), __uuidof(IYKVezzoActionMgr),
                                __uuidof(IYKBaseImageUpdateMgr)})
             host().core.SetService(iid, static_cast<IMainFilmMgr*>(owners.Get()));
@@ -68,6 +70,7 @@ protected:
         manager.Reset();
         host().core.StopPlugin();
         files.Reset();
+        images.Reset();
         owners.Reset();
         reports.Reset();
         service.reset();
@@ -90,6 +93,7 @@ protected:
 
     std::unique_ptr<Service> service;
     ComPtr<Files> files;
+    ComPtr<Images> images;
     ComPtr<Owners> owners;
     ComPtr<Reports> reports;
     ComPtr<IVezzo2TSMgr> manager;
@@ -114,6 +118,7 @@ TEST_F(TimeStampsOnLoopbackTest, AtLogInTheSharedFilesAndTheUsersStampsAreFetche
         EXPECT_EQ(Cached(uin), ServerStamps(uin));
     EXPECT_EQ(Cached(kStranger), std::nullopt);
     EXPECT_THAT(reports->heard, Contains(kSucceeded));
+    EXPECT_THAT(images->updates, ElementsAre(Pair(Service::kAmy, FALSE)));
 }
 
 TEST_F(TimeStampsOnLoopbackTest, APushOfANewOutfitRefreshesAnOpenChat)

@@ -16,6 +16,7 @@
 
 #include <numeric>
 
+using testing::Contains;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::Pair;
@@ -71,6 +72,7 @@ protected:
         host().core.SetService(__uuidof(IContactImageMgr), images.Get());
         host().core.SetService(__uuidof(IVezzoFileMgr), files.Get());
         host().core.Advise(__uuidof(IReportExt), reports.Get());
+        host().journal.onPerfMark = [this](const Host::PerfMark& mark) { marks.push_back(mark.name); };
         // Started, for its name, but not logged in: the test makes its own manager.
         ASSERT_EQ(StartPlugin(false), S_OK);
         manager = Com::Make<CVezzo2TSMgr>();
@@ -137,6 +139,7 @@ protected:
     ComPtr<Files> files;
     ComPtr<Reports> reports;
     ComPtr<CVezzo2TSMgr> manager;
+    std::vector<std::wstring> marks;
 };
 
 TEST_F(Vezzo2TSMgrTest, TheLogInFetchAsksForTheAvatarUsersInBatchesOfFifty)
@@ -285,6 +288,8 @@ TEST_F(Vezzo2TSMgrTest, AnswersASingleFetchByItsOutcome)
 
         EXPECT_THAT(answers->heard, ElementsAre(Pair(test.result, kFriend)));
         EXPECT_THAT(reports->heard, ElementsAre(test.report));
+        const std::wstring scope = L"*.ExtPt-CallExten<OnReport(L\"" + std::wstring(test.report) + L"\")>";
+        EXPECT_THAT(marks, Contains(scope + L".Begin"));
         // What the fetch stored is there for the caller already.
         EXPECT_EQ(seen, std::pair(11ul, 12ul));
     }
@@ -517,7 +522,7 @@ TEST_F(Vezzo2TSMgrTest, TheHostStartsTheLogInFetchAndDeliversThePushes)
     const size_t ours = std::ranges::find_if(udp->requests, isOurs) - udp->requests.begin();
     EXPECT_THAT(Asked(ours), ElementsAre(kSelfUin));
     Reply(ours, {{kSelfUin, 3, 4}});
-    EXPECT_THAT(reports->heard, testing::Contains(kSucceeded));
+    EXPECT_THAT(reports->heard, Contains(kSucceeded));
     host().chats.Open(kFriend);
     const auto body = Util::Data::CreateYKBuffer(PushBody(kFriend, 5, 6));
     const auto header = Util::Data::CreateYKData({{L"dwUin", kSelfUin}});
