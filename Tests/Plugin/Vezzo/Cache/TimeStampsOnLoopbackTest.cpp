@@ -4,6 +4,7 @@
 
 #include "Core/HostAccess.h"
 #include "Server/Service.h"
+#include "Services/IMiscTSFetcher.h"
 #include "Services/IVezzo2TSMgr.h"
 #include "Support/HostTest.h"
 #include "TimeStampFakes.h"
@@ -171,6 +172,32 @@ TEST_F(TimeStampsOnLoopbackTest, ASpoiltAnswerFailsTheFetchAndTheNextOneSucceeds
         EXPECT_THAT(next->heard, ElementsAre(Pair(CallbackResult::Succeeded, Service::kDan)));
         EXPECT_EQ(Cached(Service::kDan), ServerStamps(Service::kDan));
     }
+}
+
+TEST_F(TimeStampsOnLoopbackTest, ASharedFilesAnswerThatIsLostHandsNothingOverUntilTheNextFetch)
+{
+    std::vector<std::wstring> logged;
+    host().journal.onLog = [&](const Host::LogLine& line) { logged.push_back(line.text); };
+    const auto fetcher = Util::Core::GetService<IMiscTSFetcher>();
+    ASSERT_TRUE(fetcher);
+    owners->handedOver.clear();
+    for (const Sandbox::UdpFault& fault : {Sandbox::UdpFault{.drop = true}, Sandbox::UdpFault{.cutAfter = 10}}) {
+        Sandbox::UdpFault once = fault;
+        once.count = 1;
+        once.when = [](const Sandbox::UdpRequest& request) { return !IsUserStamps(request); };
+        service->Udp().Inject(Service::kStampCommand, once);
+        const size_t before = service->Udp().Requests().size();
+        EXPECT_EQ(fetcher->Start(), S_OK);
+        host().loop.Advance(3000);
+        ASSERT_TRUE(host().loop.RunUntil([&] { return service->Udp().Requests().size() > before; }));
+        host().loop.Advance(kUdpTimeoutMs);
+        EXPECT_THAT(owners->handedOver, testing::IsEmpty());
+        EXPECT_THAT(logged, Contains(L"miscTS:Time out"));
+        logged.clear();
+    }
+
+    EXPECT_EQ(fetcher->Start(), S_OK);
+    ASSERT_TRUE(host().loop.AdvanceUntil([&] { return owners->handedOver.size() == 4; }, 3000));
 }
 
 } // namespace
