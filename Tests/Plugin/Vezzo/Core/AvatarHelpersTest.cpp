@@ -10,6 +10,7 @@
 #include "Services/IVezzo2FileLoader.h"
 #include "Services/IVezzoSnapShotMgr.h"
 #include "Services/IYKBaseImageUpdateMgr.h"
+#include "Services/IYKVezzoActionMgr.h"
 #include "Services/IYKVezzoFileLoader.h"
 #include "Support/HostTest.h"
 
@@ -220,6 +221,40 @@ TEST_F(AvatarHelpersTest, ReadsStyleAndSexFromTheAvatarXmlOfADressedUpUser)
         EXPECT_EQ(VezzoHelper::IsUserStyle1(kFriend), style1);
         EXPECT_EQ(VezzoHelper::GetUserSex(kFriend), sex);
     }
+}
+
+TEST_F(AvatarHelpersTest, TheSnapshotMovieIsTheCachedCopyElseTheShippedOne)
+{
+    const std::wstring cached = GetGlobalDataMiscDir() + L"vezzo2.0_snapshot.swf";
+    CYKBSTR path;
+    ASSERT_EQ(VezzoHelper::GetSnapshotSwfPath(path.Put()), S_OK);
+    EXPECT_EQ(path.Text(), GetPluginMiscKey() + L"vezzo2.0_snapshot.swf");
+    Write(cached, "downloaded movie");
+    ASSERT_EQ(VezzoHelper::GetSnapshotSwfPath(path.Put()), S_OK);
+    EXPECT_EQ(path.Text(), cached);
+    EXPECT_EQ(VezzoHelper::GetHeadPreviewPath(), GetGlobalSysTempDir() + L"VezzoHeadPreview.jpg");
+
+    // Without the plug-in's name no folder key names a file.
+    host().core.StopPlugin();
+    CYKBSTR untouched(L"as it was");
+    BSTR out = untouched;
+    EXPECT_EQ(VezzoHelper::GetSnapshotSwfPath(&out), E_FAIL);
+    EXPECT_EQ(out, static_cast<BSTR>(untouched));
+}
+
+TEST_F(AvatarHelpersTest, UserClassesAndTheFaceActionSwitchWithoutItsManager)
+{
+    Host::Contact& contact = Friend(false, true);
+    EXPECT_TRUE(VezzoHelper::IsVezzoUser(kFriend));
+    EXPECT_FALSE(VezzoHelper::IsVezzo2User(kFriend));
+    contact.flags = 0;
+    EXPECT_FALSE(VezzoHelper::IsVezzoUser(kFriend));
+    contact.vasFlags = {VasFlag::Vip, VasFlag::Service18};
+    EXPECT_TRUE(VezzoHelper::IsVip(kFriend));
+    EXPECT_TRUE(VezzoHelper::IsVASFlag18User(kFriend));
+    EXPECT_FALSE(VezzoHelper::IsVezzoUser(kFriend));
+    host().core.SetService(__uuidof(IYKVezzoActionMgr), nullptr);
+    EXPECT_FALSE(VezzoHelper::IsFaceActionEnabled());
 }
 
 TEST_F(AvatarHelpersTest, TheChatPartnerIsThatOfAOneToOneChatOnly)
