@@ -84,6 +84,9 @@ public:
     // the avatar's offset.
     POINT GetMagicMovieOrigin();
 
+    // The shown user's page of the market, signed, without the scene's report.
+    CYKStringW BuildMarketUrl() const;
+
     // Expires when the control is destroyed, for an object that keeps a plain pointer to it.
     std::weak_ptr<void> WatchLife() const { return m_life.Watch(); }
 
@@ -120,7 +123,6 @@ protected:
     HRESULT SetAllFlashVars();
     HRESULT SetAioState(DWORD state);
     CYKStringW AddSceneReport(const CYKStringW& url) const;
-    CYKStringW BuildMarketUrl() const;
     HRESULT OnClick(IGFElement* source, GFMessage& message);
     HRESULT OnKeyDown(GFMessage& message);
     void OnMessage_LButtonClick(GFMessage& message);

@@ -13,6 +13,7 @@
 #include "Sdk/Slots.h"
 #include "Sdk/Timer.h"
 #include "Sdk/Udp.h"
+#include "Services/IVezzoFileMgr.h"
 #include "Services/IVezzoMsgChannelMgr.h"
 #include "Services/IVezzoSnapShotMgr.h"
 #include "Services/IYKVezzoFileLoader.h"
@@ -344,6 +345,24 @@ public:
     }
 };
 
+template <class T>
+class VezzoUpdateExt final : public HolderObject<T, IVezzoUpdateExt, Handler<T, DWORD, IYKData*>> {
+public:
+    STDMETHODIMP OnVezzoUpdateEvent(DWORD uin, IYKData* result) override
+    {
+        return this->template Forward<0>(L"CVezzoUpdateExt", L"OnVezzoUpdateEvent", uin, result);
+    }
+};
+
+template <class T>
+class VezzoEvtExt final : public HolderObject<T, IVezzoEvtExt, Handler<T, DWORD, long, BSTR>> {
+public:
+    STDMETHODIMP OnImageChangeEvent(DWORD uin, long eventType, BSTR fileName) override
+    {
+        return this->template Forward<0>(L"CVezzoEvtExt", L"OnImageChangeEvent", uin, eventType, fileName);
+    }
+};
+
 } // namespace Holders
 
 template <class T>
@@ -404,3 +423,7 @@ template <class T>
 using CVezzoSnapShotExt = Holders::HolderMember<Holders::SnapShotExt<T>>;
 template <class T>
 using CYKVezzoFileLoaderEvt = Holders::HolderMember<Holders::VezzoFileLoaderEvt<T>>;
+template <class T>
+using CVezzoUpdateExt = Holders::HolderMember<Holders::VezzoUpdateExt<T>>;
+template <class T>
+using CVezzoEvtExt = Holders::HolderMember<Holders::VezzoEvtExt<T>>;
