@@ -5,6 +5,7 @@
 #include "Core/ExtensionList.h"
 #include "Core/HostAccess.h"
 #include "Core/Log.h"
+#include "Core/VezzoHelper.h"
 #include "Include/IContactImageMgr.h"
 #include "Services/IVezzoFileMgr.h"
 
@@ -22,11 +23,6 @@ constexpr wchar_t kStoredAVTimeStamp[] = L"dwUserTimeStamp";
 constexpr wchar_t kStoredFTTimeStamp[] = L"dwFuncTimeStamp";
 
 constexpr BYTE kAbsent = 0xFF;
-
-bool IsVezzo2User(DWORD uin)
-{
-    return Util::Contact::IsVASFlagValid(uin, VasFlag::Avatar);
-}
 
 void FireReport(const LogSite& site, LPCWSTR report)
 {
@@ -135,12 +131,12 @@ std::vector<DWORD> CVezzo2TSMgr::CollectBulkUins() const
     if (!contacts)
         return uins;
     const DWORD self = Util::Contact::GetSelfUin();
-    if (IsVezzo2User(self))
+    if (VezzoHelper::IsVezzo2User(self))
         uins.push_back(self);
     ComPtr<IYKArray> list;
     contacts->GetContactList(&list);
     for (const DWORD uin : Bag::Items<DWORD>(list)) {
-        if (uin != 0 && uin != self && IsVezzo2User(uin))
+        if (uin != 0 && uin != self && VezzoHelper::IsVezzo2User(uin))
             uins.push_back(uin);
     }
     return uins;
