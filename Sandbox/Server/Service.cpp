@@ -1,6 +1,7 @@
 #include "Server/Service.h"
 
 #include "Server/Cabinet.h"
+#include "Server/ImagePeers.h"
 
 #include <charconv>
 #include <filesystem>
@@ -114,6 +115,7 @@ Service::Service(std::wstring content) : m_content(std::move(content)), m_lastSt
     m_http->Handle("/item/", [this](const HttpRequest& request) { return AnswerItem(request); });
     m_udp = std::make_unique<UdpServer>();
     m_udp->Handle(kStampCommand, [this](const UdpRequest& request) { return AnswerStamps(request); });
+    PlayImagePeers(*m_udp, {kBen, kCleo, kDan});
     std::lock_guard guard(m_lock);
     for (const auto& [type, file] : m_shared)
         m_http->Put(SharedPath(type), {.body = file.content});

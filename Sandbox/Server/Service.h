@@ -8,7 +8,8 @@
 //
 // Over datagrams it answers command 0x14D: sub-command 1 with the avatar and function XML time stamps of the users
 // asked for, sub-command 2 with the time stamp and digest of each shared file; it pushes 0xCA when a user's avatar
-// changes and 0x33 to ask a client to refresh its own. Over HTTP it serves each user's XML as a cabinet with its
+// changes and 0x33 to ask a client to refresh its own. It plays the clients of ben, cleo and dan, who answer that they
+// show their avatars when they are asked (ImagePeers.h). Over HTTP it serves each user's XML as a cabinet with its
 // "Content-MD5", the items with the item servers' "Server" tag, and the shared movies. It builds every packet byte by
 // byte, on its own.
 //

@@ -13,6 +13,8 @@ namespace {
 constexpr std::pair<LPCWSTR, LPCWSTR> kTexts[] = {
     {L"platform:CF_MESSAGE_TITLE", L"提示"},
     {L"platform:CustomHead_FetchingAuthorized", L"正在获取上传权限，请稍后再试。"},
+    // Before the service flags of a contact card.
+    {L"platform:VASFlag_VasPrompt", L"Services"},
 };
 
 class TempFileCollector final : public Com::Object<IHostTempFileCollector> {
