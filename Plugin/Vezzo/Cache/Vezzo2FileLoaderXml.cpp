@@ -241,9 +241,8 @@ void CVezzo2FileLoader::OnXmlDownloaded(XmlStack& stack)
     const CYKStringW received = GetUserSysWinTempDir() + Format(texts.receivedName, uin);
     const CYKStringW extracted = GetUserSysWinTempDir() + Format(texts.extractedName, uin);
     const CYKStringW installed = GetXmlPath(uin, kind);
-    stack.download.MoveDownloadFile(received);
-
-    if (!ExtractCabFile(FS::ConvertToPureFile(received).c_str(), FS::ConvertToPureFile(extracted).c_str())) {
+    if (!stack.download.MoveDownloadFile(received) ||
+        !ExtractCabFile(FS::ConvertToPureFile(received).c_str(), FS::ConvertToPureFile(extracted).c_str())) {
         CReportHelper::ReportOutcome(VEZZO_HERE, L"拉取回来的XML解压失败", kReportNotExtracted);
         FS::DeleteFileW(received);
         DownloadNext(stack);
