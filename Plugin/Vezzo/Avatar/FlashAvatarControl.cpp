@@ -141,6 +141,7 @@ CFlashAvatarControl::CFlashAvatarControl() = default;
 
 CFlashAvatarControl::~CFlashAvatarControl()
 {
+    m_life.reset();
     m_magicMovie.reset();
     DestroyAvatar();
     YKTimer::EraseTimerCallback(m_delayLoadTimer, kDelayLoadTimerId);

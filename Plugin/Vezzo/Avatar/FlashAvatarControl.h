@@ -88,7 +88,7 @@ public:
     CYKStringW BuildMarketUrl() const;
 
     // Expires when the control is destroyed, for an object that keeps a plain pointer to it.
-    std::weak_ptr<void> WatchLife() const { return m_life.Watch(); }
+    std::weak_ptr<void> WatchLife() const { return m_life; }
 
     // IGFElement. Create fails without a user number or a business object, creating nothing.
     STDMETHODIMP Create(IGFElement* parent) override;
@@ -162,5 +162,6 @@ private:
     // Listens to the control's own element through the host, so that the control does not hold itself.
     CGFEventListener<CFlashAvatarControl> m_closingSink{this, &CFlashAvatarControl::OnElementClosing};
     CYKTimerCallback<CFlashAvatarControl> m_delayLoadTimer{this};
-    MovieCall::LifeToken m_life;
+    // Let go of first thing in the destructor, so that nobody reaches a control that is going.
+    std::shared_ptr<void> m_life = std::make_shared<int>();
 };
