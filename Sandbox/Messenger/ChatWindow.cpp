@@ -18,11 +18,6 @@ ChatWindow::ChatWindow(Windows& windows, DWORD partner) : m_windows(windows), m_
     CoCreateGuid(&m_frameId);
 }
 
-ChatWindow::~ChatWindow()
-{
-    Close();
-}
-
 bool ChatWindow::Open(POINT place)
 {
     Host::Runtime& host = m_windows.host;

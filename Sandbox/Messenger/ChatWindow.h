@@ -1,7 +1,8 @@
 // One chat window: the conversation with a partner, and the side bar whose two slots the plug-in fills with the
 // partner's picture and the user's own. The host's chat session is open while the window is.
 //
-// Owned by Windows, which destroys it after its frame has gone; user-interface thread.
+// Owned by Windows, which closes it and may destroy it later, when the window's own listeners are through; it then no
+// longer uses Windows. User-interface thread.
 #pragma once
 
 #include "Windows.h"
@@ -13,10 +14,10 @@ public:
     ChatWindow(Windows& windows, DWORD partner);
     ChatWindow(const ChatWindow&) = delete;
     ChatWindow& operator=(const ChatWindow&) = delete;
-    ~ChatWindow();
 
     // Opens the session, builds the frame, fills the slots and announces the frame.
     bool Open(POINT place);
+    // Destroys the frame, when it is not going already, and ends the session.
     void Close();
 
     DWORD Partner() const { return m_partner; }

@@ -82,8 +82,7 @@ bool Tour::Run()
         Scene(L"chat-still-picture", [&] { ChatPictures(*(chat = &OpenChat(kPartner))); });
         if (chat) {
             Scene(L"chat-movie", [&] {
-                const bool offered = chat->PeerControl() || chat->SelfControl();
-                if (!offered)
+                if (!SideBarOffered())
                     return Note(L"the plug-in fills no side-bar slot yet");
                 WaitFor([&] { return MovieShown(chat->PeerSlot().Get()); }, kMovieLimitMs, L"the partner's movie");
                 WaitFor([&] { return MovieShown(chat->SelfSlot().Get()); }, kMovieLimitMs, L"the own movie");
@@ -131,6 +130,11 @@ void Tour::WaitFor(const std::function<bool()>& condition, DWORD limitMs, const 
 {
     Require(m_windows.host.loop.AdvanceUntil(condition, limitMs),
             why + L" within " + std::to_wstring(limitMs) + L" ms");
+}
+
+bool Tour::SideBarOffered() const
+{
+    return IsSlotOffered(m_windows.host.core, ExtPtChatSideBarPeer[0]);
 }
 
 void Tour::Note(const std::wstring& text) const
@@ -232,6 +236,7 @@ void Tour::PushedOutfit(ChatWindow& chat)
 {
     IGFFrame* frame = chat.Frame();
     const ComPtr<IGFElement> peer = chat.PeerControl();
+    Require(peer || !SideBarOffered(), L"the partner's side-bar element");
     const DWORD before = m_windows.service.FindUser(kPartner)->avatar.stamp;
     const Host::Screenshot old = peer ? m_automation.Capture(peer.Get()) : Host::Screenshot{};
     Require(m_automation.Click(frame->FindChild(L"PartnerOutfit").Get()), L"a click on New outfit");
@@ -246,8 +251,9 @@ void Tour::PushedOutfit(ChatWindow& chat)
 // snapshots.
 void Tour::OlderPlayer(ChatWindow& chat)
 {
-    if (!chat.PeerControl())
+    if (!SideBarOffered())
         return Note(L"the plug-in fills no side-bar slot yet");
+    Require(chat.PeerControl() != nullptr, L"the partner's side-bar element");
     Require(HasMessage(m_windows.host, chat.Partner(),
                        [](const Host::ChatMessage& m) { return m.sender == 0 && m.kind == MsgKind::Notice; }),
             L"the notice that the player is too old");

@@ -36,6 +36,7 @@ private:
     // Lets time pass until the condition holds; not reached after the limit.
     void WaitFor(const std::function<bool()>& condition, DWORD limitMs, const std::wstring& why);
     void Note(const std::wstring& text) const;
+    bool SideBarOffered() const;
 
     void ContactList();
     void ContactTip();
