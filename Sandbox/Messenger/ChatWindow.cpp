@@ -160,7 +160,7 @@ void ChatWindow::Send()
     if (!input || input->GetText().empty())
         return;
     const std::wstring text = input->GetText();
-    input->SetText(L"");
+    input->SetText({});
     m_windows.host.chats.SetEditHasText(m_partner, false);
     m_windows.SelfWrites(m_partner, text);
 }
