@@ -90,6 +90,8 @@ TEST_F(MiscTSFetcherTest, AsksThreeSecondsAfterTheStartWithWhatIsHeldLocally)
     owners->local[4] = {44, Util::Data::CreateYKBuffer()};
     for (BYTE type = 5; type <= 8; ++type)
         owners->local[type] = {DWORD{type} * 10u, Util::Data::CreateYKBuffer(Digest(type))};
+    std::vector<std::wstring> logged;
+    host().journal.onLog = [&](const Host::LogLine& line) { logged.push_back(line.text); };
 
     EXPECT_EQ(fetcher->Start(), S_OK);
     host().loop.Advance(2999);
@@ -107,6 +109,9 @@ TEST_F(MiscTSFetcherTest, AsksThreeSecondsAfterTheStartWithWhatIsHeldLocally)
     for (BYTE type = 5; type <= 8; ++type)
         expected.AddByte(type).AddDWord(type * 10u).AddBuf(Digest(type));
     EXPECT_THAT(udp->requests[0].body, testing::ElementsAreArray(expected.Bytes()));
+    EXPECT_THAT(logged, testing::Contains(L"\tStep1 拉取主影片时间戳(cType:9), (dwLocalTS:11), (MD5:" +
+                                          Util::Encode::Encode16(Digest(0xA9)) + L")"));
+    EXPECT_THAT(logged, testing::Contains(L"miscTS:Send data succeeded"));
 
     // One fetch for each start.
     host().loop.Advance(10000);
