@@ -8,6 +8,8 @@ namespace Messenger {
 namespace {
 
 constexpr DWORD kPartner = Sandbox::Service::kBen;
+// The partner whose window is closed at once.
+constexpr DWORD kClosedPartner = Sandbox::Service::kDan;
 // The partner of the chats with an older player.
 constexpr DWORD kOlderPlayerPartner = Sandbox::Service::kCleo;
 
@@ -91,6 +93,7 @@ bool Tour::Run()
             Scene(L"chat-partner-events", [&] { PartnerEvents(*chat); });
             Scene(L"chat-pushed-outfit", [&] { PushedOutfit(*chat); });
         }
+        Scene(L"chat-closed-at-once", [&] { CloseAtOnce(); });
     } else {
         Scene(L"player-" + std::to_wstring(m_player) + L"-chat", [&] { OlderPlayer(OpenChat(kOlderPlayerPartner)); });
     }
@@ -245,6 +248,18 @@ void Tour::PushedOutfit(ChatWindow& chat)
         return Note(L"the plug-in fills no side-bar slot yet");
     WaitFor([&] { return MovieShown(chat.PeerSlot().Get()) && m_automation.Capture(peer.Get()).pixels != old.pixels; },
             kMovieLimitMs, L"the new outfit in the partner's movie");
+}
+
+// A window closed before its movie is made, while the partner's refresh is still under way: the timers and answers
+// that come later find nothing, and the run ends without objects left.
+void Tour::CloseAtOnce()
+{
+    ChatWindow& chat = OpenChat(kClosedPartner);
+    const RECT bounds = chat.Frame()->GetBounds();
+    Require(m_automation.Click(chat.Frame(), POINT{bounds.right - bounds.left - 17, 16}), L"a click on close");
+    Require(!m_windows.FindChat(kClosedPartner) && !m_windows.host.chats.Find(kClosedPartner),
+            L"the window and its session gone");
+    m_windows.host.loop.Advance(kNoMovieWaitMs);
 }
 
 // What an older player, or none, gives: the notice in the chat, and the still picture or a movie made without

@@ -45,6 +45,7 @@ private:
     void ChatPictures(ChatWindow& chat);
     void PartnerEvents(ChatWindow& chat);
     void PushedOutfit(ChatWindow& chat);
+    void CloseAtOnce();
     void OlderPlayer(ChatWindow& chat);
 
     Windows& m_windows;
