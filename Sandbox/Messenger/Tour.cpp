@@ -246,8 +246,12 @@ void Tour::PushedOutfit(ChatWindow& chat)
     Require(m_windows.service.FindUser(kPartner)->avatar.stamp != before, L"a new outfit at the service");
     if (!peer)
         return Note(L"the plug-in fills no side-bar slot yet");
-    WaitFor([&] { return MovieShown(chat.PeerSlot().Get()) && m_automation.Capture(peer.Get()).pixels != old.pixels; },
-            kMovieLimitMs, L"the new outfit in the partner's movie");
+    WaitFor(
+        [&] {
+            return MovieShown(chat.PeerSlot().Get()) && !StillPictureShown(chat.PeerSlot().Get()) &&
+                   m_automation.Capture(peer.Get()).pixels != old.pixels;
+        },
+        kMovieLimitMs, L"the new outfit in the partner's movie");
 }
 
 // A window closed before its movie is made, while the partner's refresh is still under way: the timers and answers
