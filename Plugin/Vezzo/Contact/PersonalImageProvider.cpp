@@ -21,9 +21,9 @@ HRESULT CPersonalImageProvider::GetControl(IYKData* occurrence, IGFElement* pare
     const int tip = ReadOccurrence<int>(occurrence, L"nContainType", 0);
 
     std::optional<int> scene;
-    if (tip == kHoverTip)
+    if (tip == ContainType::HoverTip)
         scene = m_uin == Util::Contact::GetSelfUin() ? AvatarScene::MyTip : AvatarScene::FriendTip;
-    else if (tip == kReminderTip)
+    else if (tip == ContainType::ReminderTip)
         scene = AvatarScene::MemberTip;
     RETURN_IF_FAILED(PlaceContactImage({.uin = m_uin,
                                         .layout = ImageLayout::FromParent,

@@ -10,10 +10,6 @@ public:
     static constexpr DWORD kRefreshDelayMs = 2000;
     static constexpr UINT kRefreshTimerId = 1;
 
-    // The tips, as the occurrence's "nContainType" names them.
-    static constexpr int kHoverTip = 1;
-    static constexpr int kReminderTip = 3;
-
     // IPluginComponent
     STDMETHODIMP OnInit() override { return S_OK; }
     STDMETHODIMP OnUnInit() override { return S_OK; }
