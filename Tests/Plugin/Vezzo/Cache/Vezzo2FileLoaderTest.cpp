@@ -409,7 +409,10 @@ TEST_F(RefreshedLoaderTest, AFunctionXmlThatComesLastWithNothingToFetchEndsTheRe
     server->Inject(XmlPath(kCleo, XmlKind::Function), {.delay = Sandbox::HttpFault::kForever});
     const auto sink = Com::Make<AnswerSink>();
     loader->GetFile(kCleo, FALSE, sink.Get());
-    ASSERT_TRUE(host().loop.RunUntil([&] { return StoredStamps(kCleo).first == 101; }));
+    // Released only once it is held, so that the release cannot come first.
+    ASSERT_TRUE(host().loop.RunUntil([&] {
+        return StoredStamps(kCleo).first == 101 && server->RequestCount(XmlPath(kCleo, XmlKind::Function)) == 1;
+    }));
     EXPECT_THAT(snapshots->asked, IsEmpty()) << "her function XML is missing";
 
     server->Release();
@@ -723,6 +726,24 @@ TEST_F(LoaderTest, LoadsTheSandboxUsersAvatarsFromTheService)
 
     service.ChangeOutfit(Sandbox::Service::kBen, L"ben_sport.xml");
     refresh(Sandbox::Service::kBen);
+}
+
+TEST_F(LoaderTest, WithoutTheSignatureAnXmlIsNotAskedForAndTheNextRefreshAsksAgain)
+{
+    const std::vector<BYTE> signature = host().contacts.Signature();
+    host().contacts.SetSignature({});
+    stamps->Set(kBen, 100, 0);
+    ServeXml(kBen, XmlKind::Avatar, {{705, 2, 9}});
+    const auto unsigned_ = Refresh(kBen);
+    EXPECT_THAT(server->Requests(), IsEmpty());
+    EXPECT_THAT(unsigned_->answers, IsEmpty());
+
+    host().contacts.SetSignature(signature);
+    const auto next = Refresh(kBen);
+    EXPECT_EQ(server->RequestCount(XmlPath(kBen, XmlKind::Avatar)), 1u);
+    CompleteSnapshot(kBen);
+    EXPECT_EQ(next->answers.size(), 1u);
+    EXPECT_EQ(unsigned_->answers.size(), 1u) << "a caller that got no answer still waits";
 }
 
 } // namespace
