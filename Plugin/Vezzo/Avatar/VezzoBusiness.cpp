@@ -421,7 +421,7 @@ COM_CATCH_RETURN()
 
 STDMETHODIMP CVezzoBusiness::OpenURL(BSTR url)
 try {
-    Util::URL::OpenUrlInIM(TextOf(url), UrlModifyLevel::Medium, L"");
+    Util::URL::OpenUrlInIM(TextOf(url), UrlModifyLevel::Medium, {});
     return S_OK;
 }
 COM_CATCH_RETURN()
