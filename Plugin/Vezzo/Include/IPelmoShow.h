@@ -24,3 +24,10 @@ struct IPelmoShow : IDispatch {
     STDMETHOD(SetCustomPelmoShow)(DWORD uin, BSTR path) = 0;
 };
 COM_INTERFACE(IPelmoShow, IDispatch, "{6A910BC5-EB59-4308-81C7-A30D3CD36D33}");
+
+// A user's system picture or custom picture has changed. An extension point of its own.
+struct IPelmoShowEvt : IUnknown {
+    STDMETHOD(OnSystemIndexUpdate)(DWORD uin, BYTE index) = 0;
+    STDMETHOD(OnCustomFileUpdate)(DWORD uin, BSTR path) = 0;
+};
+COM_INTERFACE(IPelmoShowEvt, IUnknown, "{C1F5AAEF-6639-435A-87CD-16F617AA6B71}");
