@@ -256,32 +256,39 @@ protected:
 
 TEST_F(AvatarRoadTest, FromAnEmptyCacheALogInBringsTheAvatarsAndTheirSnapshotsAndARestartAsksForNothing)
 {
+    // The log-in fetches every avatar user's time stamps, and then refreshes the own avatar.
     LogIn();
     ASSERT_FALSE(service->StampRequests().empty());
     EXPECT_THAT(service->StampRequests().front(), testing::IsSupersetOf({kAmy, kBen, kDan}));
+    ASSERT_TRUE(host().loop.AdvanceUntil([&] { return !listener->updates[kAmy].empty(); }, 120000));
+    ExpectUpdated(kAmy);
 
-    // Amy's and Dan's items are held back at the server: never more than eight are under way.
-    std::set<std::string> items = ItemPaths(L"amy.xml");
+    // Ben's and Dan's items are held back at the server: never more than eight are under way.
+    std::set<std::string> items = ItemPaths(L"ben.xml");
     items.merge(ItemPaths(L"dan.xml"));
-    ASSERT_EQ(items.size(), 17u) << "one item is in both outfits";
+    ASSERT_EQ(items.size(), 16u) << "one item is in both outfits";
+    ASSERT_EQ(ItemPaths(L"ben.xml").size(), 8u);
     for (const std::string& path : items)
         service->Http().Inject(path, {.delay = Sandbox::HttpFault::kForever});
-    AskRefresh({kAmy, kDan});
-    ASSERT_TRUE(host().loop.RunUntil([&] { return RequestCount(items) >= 8; }));
+    // Amy's outfit shares an item with Dan's, which she brought already.
+    const size_t before = RequestCount(items);
+    AskRefresh({kBen, kDan});
+    ASSERT_TRUE(host().loop.RunUntil([&] { return RequestCount(items) >= before + 8; }));
     const auto waited = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    host().loop.RunUntil([&] { return RequestCount(items) > 8 || std::chrono::steady_clock::now() > waited; });
-    EXPECT_EQ(RequestCount(items), 8u);
+    host().loop.RunUntil([&] { return RequestCount(items) > before + 8 || std::chrono::steady_clock::now() > waited; });
+    EXPECT_EQ(RequestCount(items), before + 8);
     service->Http().ClearFaults();
     service->Http().Release();
     ASSERT_TRUE(host().loop.AdvanceUntil(
-        [&] { return !listener->updates[kAmy].empty() && !listener->updates[kDan].empty(); }, 120000));
+        [&] { return !listener->updates[kBen].empty() && !listener->updates[kDan].empty(); }, 120000));
 
-    ExpectUpdated(kAmy);
+    ExpectUpdated(kBen);
     ExpectUpdated(kDan);
-    EXPECT_EQ(listener->outcomes, std::vector<std::wstring>(2, L"succeeded"));
+    EXPECT_EQ(listener->outcomes, std::vector<std::wstring>(3, L"succeeded"));
+    // Each item once, a shared one too.
     for (const std::string& path : items)
         EXPECT_EQ(service->Http().RequestCount(path), 1u) << path;
-    for (const DWORD uin : {kAmy, kDan})
+    for (const DWORD uin : {kAmy, kBen, kDan})
         EXPECT_EQ(service->Http().RequestCount(Service::XmlPath(uin, Service::XmlKind::Avatar)), 1u);
     EXPECT_EQ(service->Http().RequestCount(Service::XmlPath(kAmy, Service::XmlKind::Function)), 1u);
 
@@ -296,8 +303,8 @@ TEST_F(AvatarRoadTest, FromAnEmptyCacheALogInBringsTheAvatarsAndTheirSnapshotsAn
     ASSERT_TRUE(inUse);
     EXPECT_EQ(std::string(inUse->begin(), inUse->end()), service->Shared(Service::SharedType::SnapshotMovie).content);
     LogIn();
-    Refresh({kAmy, kDan});
-    for (const DWORD uin : {kAmy, kDan}) {
+    Refresh({kAmy, kBen, kDan});
+    for (const DWORD uin : {kAmy, kBen, kDan}) {
         SCOPED_TRACE(uin);
         const Update update = LastUpdate(uin);
         EXPECT_TRUE(update.noNeedUpdate);
@@ -461,14 +468,23 @@ TEST_F(AvatarRoadTest, ThePushesRefreshAnOpenChatsAvatarAndTheOwnOne)
 {
     LogIn();
     Refresh({kBen});
+    ASSERT_TRUE(host().loop.AdvanceUntil([&] { return !listener->updates[kAmy].empty(); }, 120000));
     host().chats.Open(kBen);
     service->ChangeOutfit(kBen, L"ben_sport.xml");
     EXPECT_TRUE(host().loop.AdvanceUntil([&] { return listener->updates[kBen].size() == 2; }, 120000));
     ExpectUpdated(kBen);
 
+    // The log-in brought the own avatar already; the push forces its time stamps to be asked again.
+    const size_t ownUpdates = listener->updates[kAmy].size();
+    ASSERT_EQ(ownUpdates, 1u);
+    const size_t stampRequests = service->StampRequests().size();
     ASSERT_TRUE(service->PushRefreshOwn(kAmy));
-    EXPECT_TRUE(host().loop.AdvanceUntil([&] { return !listener->updates[kAmy].empty(); }, 120000));
-    ExpectUpdated(kAmy);
+    EXPECT_TRUE(host().loop.AdvanceUntil([&] { return listener->updates[kAmy].size() > ownUpdates; }, 120000));
+    ASSERT_GT(service->StampRequests().size(), stampRequests);
+    EXPECT_EQ(service->StampRequests().back(), std::vector<DWORD>{kAmy});
+    EXPECT_TRUE(LastUpdate(kAmy).noNeedUpdate);
+    EXPECT_EQ(LastUpdate(kAmy).downloadResult, 2);
+    EXPECT_EQ(LastUpdate(kAmy).avatarStamp, service->FindUser(kAmy)->avatar.stamp);
     host().chats.Close(kBen);
 }
 
