@@ -10,6 +10,7 @@
 #include "Cache/VezzoFileMgr.h"
 #include "Cache/VezzoSnapShotMgr.h"
 #include "Contact/BCFPanelProvider.h"
+#include "Contact/ContactImageControl.h"
 #include "Contact/ContactImageMgr.h"
 #include "Contact/ContactInfoPanel.h"
 #include "Contact/ContactInfoPanelProvider.h"
@@ -39,6 +40,7 @@ constexpr Com::ClassEntry kClasses[] = {
     Com::Class<CYKVezzoSnapShotMgr>(L"CYKVezzoSnapShotMgr", "{90E2003D-9C06-424A-AE8F-A0678BEEFFF0}"),
     Com::Class<CContactImageMgr>(L"CContactImageMgr", "{A043B7CD-F742-4541-981D-8496BD871AFB}"),
     Com::Class<CVezzoUIWrapper>(L"CVezzoUIWrapper", "{E0B094D2-C8B9-4ADE-B16B-E788F44B35DF}"),
+    Com::Class<CContactImageControl>(L"CContactImageControl", "{C5782290-5B67-4F85-81A3-DC462B2F9D42}"),
     Com::Class<CContactInfoPanel>(L"CContactInfoPanel", "{D4A299FB-E63E-4FC7-A7DF-6CA0251CA898}"),
     Com::Class<CBCFPanelProvider>(L"CBCFPanelProvider", "{D6597F3E-5A95-4141-AE2D-D13FDD2BD4B9}"),
     Com::Class<CContactInfoPanelProvider>(L"CContactInfoPanelProvider", "{77A979E3-ADA4-44A4-86CA-AB0A92B55E01}"),
