@@ -135,21 +135,28 @@ TEST_F(AvatarControlTest, CentresTheAvatarInANarrowControl)
     }
 }
 
-TEST_F(AvatarControlTest, KeepsTheStillPictureWithAPlayerOlderThanVersion8OrNone)
+TEST_F(AvatarControlTest, BuildsTheMovieForPlayer8AndKeepsTheStillPictureForAnOlderPlayerOrNone)
 {
-    for (const int major : {7, 0}) {
+    for (const int major : {8, 7, 0}) {
         SCOPED_TRACE(major);
         ASSERT_TRUE(Sandbox::Player::Use(major));
         ASSERT_EQ(Place(kFriend, AvatarScene::ChatWindow), S_OK);
         BuildMovie();
-        EXPECT_FALSE(Avatar());
-        EXPECT_FALSE(control->IsMovieActive());
-        EXPECT_FALSE(Still()->IsHidden());
-        // Nothing is tried again by itself; a new load tries once more.
-        EXPECT_EQ(control->OnTimer_DelayLoad(CFlashAvatarControl::kDelayLoadTimerId), E_FAIL);
-        EXPECT_EQ(control->OnTimer_DelayLoad(1), E_INVALIDARG);
+        if (major == 8) {
+            ASSERT_TRUE(Avatar());
+            EXPECT_TRUE(control->IsMovieActive());
+            EXPECT_TRUE(Engine()->IsHidden());
+        } else {
+            EXPECT_FALSE(Avatar());
+            EXPECT_FALSE(control->IsMovieActive());
+            EXPECT_FALSE(Still()->IsHidden());
+            // Nothing is tried again by itself; a new load tries once more.
+            EXPECT_EQ(control->OnTimer_DelayLoad(CFlashAvatarControl::kDelayLoadTimerId), E_FAIL);
+            EXPECT_EQ(control->OnTimer_DelayLoad(1), E_INVALIDARG);
+        }
         control->Destroy();
         control.Reset();
+        ReleaseDelayed();
     }
 }
 
