@@ -1,6 +1,8 @@
 #include "Tour.h"
 
 #include "ChatWindow.h"
+#include "Host/Ui/FlashElement.h"
+#include "Player/SandboxPlayer.h"
 #include "Sdk/Flash.h"
 
 namespace Messenger {
@@ -16,7 +18,6 @@ constexpr DWORD kOlderPlayerPartner = Sandbox::Service::kCleo;
 // How long a step may take at most: a tip shows after less than a second, a movie after its downloads, the
 // 1400 ms delay and the second after it completes.
 constexpr DWORD kTipLimitMs = 3000;
-constexpr DWORD kCardLimitMs = 5000;
 constexpr DWORD kMovieLimitMs = 25000;
 // Long enough for a movie that would come to have come.
 constexpr DWORD kNoMovieWaitMs = 4000;
@@ -67,6 +68,30 @@ bool MovieShown(IGFElement* root)
     });
 }
 
+bool AvatarMovieShown(IGFElement* root)
+{
+    return !ShownOutfit(root).empty() && !StillPictureShown(root);
+}
+
+std::wstring ShownOutfit(IGFElement* root)
+{
+    std::wstring outfit;
+    AnyShown(root, [&](IGFElement* element) {
+        ComPtr<IUnknown> control;
+        if (const auto container = Com::Query<IGFActiveXContainer>(element))
+            container->GetControl(&control);
+        else if (const auto node = Com::Query<IGFHostNode>(element); node && Com::Query<IGFFlashElement>(element))
+            control = static_cast<Host::FlashElement*>(node->GetNode())->Control();
+        const auto player = Com::Query<ISandboxPlayer>(control);
+        CYKBSTR items;
+        if (!player || FAILED(player->GetValue(MakeYKBSTR(L"items"), items.Put())))
+            return false;
+        outfit = items.Text();
+        return true;
+    });
+    return outfit;
+}
+
 Tour::Tour(Windows& windows, std::wstring folder, int player, Printer print)
     : m_windows(windows), m_automation(windows.host.loop, windows.host.ui), m_folder(std::move(folder)),
       m_player(player), m_print(print)
@@ -78,21 +103,23 @@ bool Tour::Run()
     m_automation.TakeOver();
     if (m_player >= 9) {
         Scene(L"contact-list", [&] { ContactList(); });
-        Scene(L"contact-tip", [&] { ContactTip(); });
-        Scene(L"contact-card", [&] { ContactCard(); });
         ChatWindow* chat = nullptr;
         Scene(L"chat-still-picture", [&] { ChatPictures(*(chat = &OpenChat(kPartner))); });
         if (chat) {
             Scene(L"chat-movie", [&] {
                 if (!SideBarOffered())
                     return Note(L"the plug-in fills no side-bar slot yet");
-                WaitFor([&] { return MovieShown(chat->PeerSlot().Get()); }, kMovieLimitMs, L"the partner's movie");
-                WaitFor([&] { return MovieShown(chat->SelfSlot().Get()); }, kMovieLimitMs, L"the own movie");
-                Require(!StillPictureShown(chat->PeerSlot().Get()), L"the still picture went with the movie");
+                WaitFor([&] { return AvatarMovieShown(chat->PeerSlot().Get()); }, kMovieLimitMs,
+                        L"the partner's avatar movie");
+                WaitFor([&] { return AvatarMovieShown(chat->SelfSlot().Get()); }, kMovieLimitMs,
+                        L"the own avatar movie");
             });
             Scene(L"chat-partner-events", [&] { PartnerEvents(*chat); });
             Scene(L"chat-pushed-outfit", [&] { PushedOutfit(*chat); });
         }
+        // The partner's avatar is in the cache now, which is what tips and cards show.
+        Scene(L"contact-tip", [&] { ContactTip(); });
+        Scene(L"contact-card", [&] { ContactCard(); });
         Scene(L"chat-closed-at-once", [&] { CloseAtOnce(); });
     } else {
         Scene(L"player-" + std::to_wstring(m_player) + L"-chat", [&] { OlderPlayer(OpenChat(kOlderPlayerPartner)); });
@@ -105,19 +132,20 @@ bool Tour::Run()
 
 void Tour::Scene(const std::wstring& name, const std::function<void()>& play)
 {
+    std::optional<std::wstring> failure;
     try {
         play();
-    } catch (const NotReached& failure) {
-        ++m_failed;
-        m_print(L"scene " + name + L": not reached: " + failure.why);
-        return;
+    } catch (const NotReached& notReached) {
+        failure = notReached.why;
     }
+    // A scene that is not reached is pictured all the same, to show how far it came.
     m_windows.host.loop.Pump();
     const Host::Screenshot picture = m_automation.CaptureDesktop();
     const std::wstring path = m_folder + L"\\" + name + L".png";
-    if (!ShowsSomething(picture) || !picture.SavePng(path)) {
+    const bool saved = ShowsSomething(picture) && picture.SavePng(path);
+    if (failure || !saved) {
         ++m_failed;
-        m_print(L"scene " + name + L": the picture is blank or cannot be saved");
+        m_print(L"scene " + name + L": not reached: " + failure.value_or(L"a picture that shows something"));
         return;
     }
     m_print(L"scene " + name + L": " + path);
@@ -159,12 +187,10 @@ void Tour::ContactTip()
     WaitFor([&] { return m_automation.ToolTip().find(L"Ben") != std::wstring::npos; }, kTipLimitMs, L"the tip");
     if (!IsSlotOffered(m_windows.host.core, ExtPtContactTipImage))
         return Note(L"the plug-in fills no tip slot yet");
-    WaitFor(
-        [&] {
-            return StillPictureShown(m_automation.Find(L"TipSlot").Get()) ||
-                   MovieShown(m_automation.Find(L"TipSlot").Get());
-        },
-        kCardLimitMs, L"the avatar in the tip");
+    WaitFor([&] { return StillPictureShown(m_automation.Find(L"TipSlot").Get()); }, kTipLimitMs,
+            L"the still picture in the tip");
+    WaitFor([&] { return AvatarMovieShown(m_automation.Find(L"TipSlot").Get()); }, kMovieLimitMs,
+            L"the partner's avatar movie in the tip");
 }
 
 void Tour::ContactCard()
@@ -177,8 +203,7 @@ void Tour::ContactCard()
     if (!IsSlotOffered(m_windows.host.core, ExtPtContactCardPanel))
         return Note(L"the plug-in fills no card slot yet");
     const ComPtr<IGFElement> slot = card->FindChild(L"CardSlot");
-    WaitFor([&] { return StillPictureShown(slot.Get()) || MovieShown(slot.Get()); }, kCardLimitMs,
-            L"the avatar on the card");
+    WaitFor([&] { return AvatarMovieShown(slot.Get()); }, kMovieLimitMs, L"the partner's avatar movie on the card");
 }
 
 ChatWindow& Tour::OpenChat(DWORD partner)
@@ -241,17 +266,13 @@ void Tour::PushedOutfit(ChatWindow& chat)
     const ComPtr<IGFElement> peer = chat.PeerControl();
     Require(peer || !SideBarOffered(), L"the partner's side-bar element");
     const DWORD before = m_windows.service.FindUser(kPartner)->avatar.stamp;
-    const Host::Screenshot old = peer ? m_automation.Capture(peer.Get()) : Host::Screenshot{};
+    const std::wstring old = ShownOutfit(chat.PeerSlot().Get());
     Require(m_automation.Click(frame->FindChild(L"PartnerOutfit").Get()), L"a click on New outfit");
     Require(m_windows.service.FindUser(kPartner)->avatar.stamp != before, L"a new outfit at the service");
     if (!peer)
         return Note(L"the plug-in fills no side-bar slot yet");
-    WaitFor(
-        [&] {
-            return MovieShown(chat.PeerSlot().Get()) && !StillPictureShown(chat.PeerSlot().Get()) &&
-                   m_automation.Capture(peer.Get()).pixels != old.pixels;
-        },
-        kMovieLimitMs, L"the new outfit in the partner's movie");
+    WaitFor([&] { return AvatarMovieShown(chat.PeerSlot().Get()) && ShownOutfit(chat.PeerSlot().Get()) != old; },
+            kMovieLimitMs, L"the new outfit in the partner's movie");
 }
 
 // A window closed before its movie is made, while the partner's refresh is still under way: the timers and answers

@@ -61,5 +61,10 @@ bool AnyShown(IGFElement* root, const std::function<bool(IGFElement*)>& test);
 // The avatar control's still picture, and its movie, shown somewhere inside the element.
 bool StillPictureShown(IGFElement* root);
 bool MovieShown(IGFElement* root);
+// The layers that the sandbox's player draws for the movie shown inside the element, one file a line: empty when it
+// shows none, or only a default avatar.
+std::wstring ShownOutfit(IGFElement* root);
+// A movie of the user's own outfit that stands alone: the still picture has gone.
+bool AvatarMovieShown(IGFElement* root);
 
 } // namespace Messenger
