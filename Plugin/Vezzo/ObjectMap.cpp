@@ -1,5 +1,6 @@
 #include "ObjectMap.h"
 
+#include "Avatar/VezzoBusiness.h"
 #include "Avatar/VezzoUIWrapper.h"
 #include "Cache/BaseImageUpdateMgr.h"
 #include "Cache/MainFilmMgr.h"
@@ -40,6 +41,7 @@ constexpr Com::ClassEntry kClasses[] = {
     Com::Class<CYKVezzoSnapShotMgr>(L"CYKVezzoSnapShotMgr", "{90E2003D-9C06-424A-AE8F-A0678BEEFFF0}"),
     Com::Class<CContactImageMgr>(L"CContactImageMgr", "{A043B7CD-F742-4541-981D-8496BD871AFB}"),
     Com::Class<CVezzoUIWrapper>(L"CVezzoUIWrapper", "{E0B094D2-C8B9-4ADE-B16B-E788F44B35DF}"),
+    Com::Class<CVezzoBusiness>(L"CVezzoBusiness", "{DECC22A3-3BAE-41BB-BDB4-368F1A53941C}"),
     Com::Class<CContactImageControl>(L"CContactImageControl", "{C5782290-5B67-4F85-81A3-DC462B2F9D42}"),
     Com::Class<CContactInfoPanel>(L"CContactInfoPanel", "{D4A299FB-E63E-4FC7-A7DF-6CA0251CA898}"),
     Com::Class<CBCFPanelProvider>(L"CBCFPanelProvider", "{D6597F3E-5A95-4141-AE2D-D13FDD2BD4B9}"),
