@@ -15,6 +15,7 @@
 #include "Contact/ContactImageMgr.h"
 #include "Contact/ContactInfoPanel.h"
 #include "Contact/ContactInfoPanelProvider.h"
+#include "Contact/PelmoShowControl.h"
 #include "Contact/PersonalImageProvider.h"
 #include "Contact/SetHeadImageProvider.h"
 #include "Contact/YKCustomFaceProvider.h"
@@ -43,6 +44,7 @@ constexpr Com::ClassEntry kClasses[] = {
     Com::Class<CVezzoUIWrapper>(L"CVezzoUIWrapper", "{E0B094D2-C8B9-4ADE-B16B-E788F44B35DF}"),
     Com::Class<CVezzoBusiness>(L"CVezzoBusiness", "{DECC22A3-3BAE-41BB-BDB4-368F1A53941C}"),
     Com::Class<CContactImageControl>(L"CContactImageControl", "{C5782290-5B67-4F85-81A3-DC462B2F9D42}"),
+    Com::Class<CPelmoShowControl>(L"CPelmoShowControl", "{1B5F119B-6B2F-4F12-9B84-AE90DE631ACB}"),
     Com::Class<CContactInfoPanel>(L"CContactInfoPanel", "{D4A299FB-E63E-4FC7-A7DF-6CA0251CA898}"),
     Com::Class<CBCFPanelProvider>(L"CBCFPanelProvider", "{D6597F3E-5A95-4141-AE2D-D13FDD2BD4B9}"),
     Com::Class<CContactInfoPanelProvider>(L"CContactInfoPanelProvider", "{77A979E3-ADA4-44A4-86CA-AB0A92B55E01}"),

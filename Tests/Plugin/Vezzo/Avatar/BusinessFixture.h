@@ -60,6 +60,8 @@ public:
     STDMETHODIMP UpdateContactImage(DWORD uin, BOOL force) override
     {
         updates.push_back({uin, force});
+        if (during)
+            std::exchange(during, nullptr)();
         return S_OK;
     }
     STDMETHODIMP GetContactData(DWORD, IYKData**) override { return E_FAIL; }
@@ -67,6 +69,8 @@ public:
     STDMETHODIMP Commit() override { return S_OK; }
 
     std::vector<std::pair<DWORD, BOOL>> updates;
+    // Runs inside the next update.
+    std::function<void()> during;
 };
 
 class Reports final : public Com::Object<IReportExt> {

@@ -399,6 +399,26 @@ TEST_F(BusinessTest, KeepsTheMoviesValuesForTheShownUser)
     EXPECT_EQ(static_cast<BSTR>(other), nullptr);
 }
 
+TEST_F(BusinessTest, AWindowClosedInsideTheMoviesRequestLeavesNothingBehind)
+{
+    ASSERT_EQ(Place(kFriend), S_OK);
+    ShowMovie();
+    FakeFlashElement* const movie = Movie();
+    ASSERT_TRUE(movie);
+    // As the contact's picture drops the two when its window closes.
+    images->during = [this] {
+        business->SetControl(nullptr);
+        wrapper->SetBusiness(nullptr);
+        wrapper->Destroy();
+        wrapper.Reset();
+        business.Reset();
+    };
+    movie->SendCall(Invoke(L"refreshMovie"));
+    EXPECT_THAT(images->updates, ElementsAre(std::pair<DWORD, BOOL>(kFriend, TRUE)));
+    host().loop.Advance(CFlashAvatarControl::kDelayLoadMs + CVezzoBusiness::kShowDelayMs);
+    ReleaseDelayed();
+}
+
 // The control must not be reached through the business object once it is unlinked or destroyed, whatever arrives.
 TEST_F(BusinessTest, IgnoresEverythingOnceTheControlIsUnlinkedOrGone)
 {
