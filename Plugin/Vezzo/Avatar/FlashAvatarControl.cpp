@@ -699,11 +699,10 @@ HRESULT CFlashAvatarControl::OnClick(IGFElement* source, GFMessage& message)
     default:
         break;
     }
-    if (m_avatar) {
-        message.handled = true;
-        if (GetWindowHandle())
-            SetFlashVar(L"transURL", AddSceneReport(BuildMarketUrl()));
-    }
+    // The press is not swallowed: the click that follows it must still reach the movie's listener, which reports it
+    // and follows the mobile mark.
+    if (m_avatar && GetWindowHandle())
+        SetFlashVar(L"transURL", AddSceneReport(BuildMarketUrl()));
     return CGFElementImpl::OnEvent(source, message);
 }
 

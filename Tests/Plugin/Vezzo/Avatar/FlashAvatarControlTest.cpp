@@ -3,8 +3,10 @@
 // movie, and windows closed at each stage.
 #include "Plugin/Vezzo/Avatar/AvatarControlFixture.h"
 
+#include "Core/ReportHelper.h"
 #include "Sdk/Contacts.h"
 #include "Sdk/Files.h"
+#include "Sdk/Report.h"
 
 using namespace AvatarTesting;
 using testing::Contains;
@@ -14,6 +16,17 @@ using testing::Not;
 using testing::StartsWith;
 
 namespace {
+
+class Reports final : public Com::Object<IReportExt> {
+public:
+    STDMETHODIMP OnReport(LPCWSTR report) override
+    {
+        heard.push_back(report);
+        return S_OK;
+    }
+
+    std::vector<std::wstring> heard;
+};
 
 TEST_F(AvatarControlTest, IsNotCreatedWithoutAUserOrABusinessObject)
 {
@@ -231,6 +244,43 @@ TEST_F(AvatarControlTest, OpensTheMarketFromTheStillPictureAndPassesItToTheMovie
     GFMessage other{.id = GFMsg::KeyDown, .key = 'A'};
     control->OnEvent(control.Get(), other);
     EXPECT_FALSE(other.handled);
+}
+
+TEST_F(AvatarControlTest, ReportsAClickOnTheMovieByItsSceneAndTheShownUser)
+{
+    const auto reports = Com::Make<Reports>();
+    host().core.Advise(__uuidof(IReportExt), reports.Get());
+    struct Case {
+        int scene;
+        DWORD uin;
+        std::vector<std::wstring> heard;
+    };
+    const auto click = [](int id) { return std::wstring(CReportHelper::ClickReport(id)); };
+    const Case cases[] = {
+        {AvatarScene::ChatWindow, kFriend, {click(1)}},
+        {AvatarScene::ChatWindow, kSelfUin, {click(2)}},
+        {AvatarScene::MyInfo, kSelfUin, {click(5), L"56618501-7DCA-4943-8494-443AFF4009A8"}},
+        {AvatarScene::FriendInfo, kFriend, {click(6)}},
+        {AvatarScene::MyTip, kSelfUin, {click(3)}},
+        {AvatarScene::FriendTip, kFriend, {click(4)}},
+        {AvatarScene::MemberTip, kFriend, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.scene << " " << test.uin);
+        ASSERT_EQ(Place(test.uin, test.scene), S_OK);
+        BuildMovie();
+        control->OnAvatarComplete();
+        Requests();
+        reports->heard.clear();
+        ASSERT_TRUE(automation->Click(control.Get()));
+        EXPECT_EQ(reports->heard, test.heard);
+        EXPECT_THAT(Variables(Requests()), ElementsAre(StartsWith(L"transURL=https://")));
+        EXPECT_THAT(host().urls.opened, IsEmpty());
+        control->Destroy();
+        control.Reset();
+        ReleaseDelayed();
+    }
+    host().core.Unadvise(__uuidof(IReportExt), reports.Get());
 }
 
 TEST_F(AvatarControlTest, MarksAContactOnAWapClientAndOpensTheMarksPage)
