@@ -183,7 +183,7 @@ void CVezzoUIWrapper::ShowQuickChangePage(LPCWSTR url)
     QuickChangePageTable& table = QuickChangePageTable::Instance();
     if (const ComPtr<IGFPopupFrame> shown = table.Remove(frame.Get())) {
         shown->Show(SW_HIDE);
-        if (shown == m_spQuickChangePage) {
+        if (shown.Get() == m_spQuickChangePage.Get()) {
             m_bPageShown = FALSE;
             return;
         }
