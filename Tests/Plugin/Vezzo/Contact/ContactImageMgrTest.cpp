@@ -379,6 +379,7 @@ TEST_F(ContactImageMgrTest, AShortOrUnknownCommandGetsItsErrorAndChangesNoRecord
 TEST_F(ContactImageMgrTest, PicturesOfTheSecondClientGoToItsService)
 {
     // Without that service they cannot be taken in.
+    host().core.SetService(__uuidof(IPelmoShow), nullptr);
     EXPECT_EQ(Deliver(kAnswer, kFriend, {ImageType::System, 4}), E_FAIL);
     EXPECT_EQ(Deliver(kAsk, kFriend, {}), S_OK);
 
@@ -405,6 +406,7 @@ TEST_F(ContactImageMgrTest, PicturesOfTheSecondClientGoToItsService)
 
 TEST_F(ContactImageMgrTest, TheOwnChoiceGoesToTheSecondClientOnlyForItsPictures)
 {
+    host().core.SetService(__uuidof(IPelmoShow), nullptr);
     const ComPtr<IYKData> info = Util::Data::CreateYKData({{L"cSystemIndex", BYTE{3}}});
     EXPECT_EQ(images->SetSelfContactImage(ImageType::System, info.Get()), E_INVALIDARG);
     for (const BYTE wrong : {BYTE{0}, BYTE{4}})
