@@ -4,6 +4,73 @@ namespace Messenger {
 
 namespace {
 
+// Shows the parts' texts one after the other, those with a link as links, whose clicks go to the host's link routing.
+void ShowLinked(Windows& windows, DWORD partner, IGFElement* element, const std::vector<MsgText>& parts)
+{
+    const auto view = Com::Query<IGFLinkText>(element);
+    if (!view)
+        return;
+    std::wstring text;
+    struct Link {
+        size_t first;
+        size_t length;
+        MsgLink link;
+    };
+    std::vector<Link> links;
+    for (const MsgText& part : parts) {
+        if (part.link && !part.text.empty())
+            links.push_back({text.size(), part.text.size(), *part.link});
+        text += part.text;
+    }
+    view->SetText(text);
+    for (size_t index = 0; index < links.size(); ++index) {
+        const auto item = Util::GF::CreateObject<IGFLinkItem>();
+        if (!item)
+            continue;
+        item->SetRange(static_cast<int>(links[index].first),
+                       static_cast<int>(links[index].first + links[index].length - 1));
+        item->SetValue(std::to_wstring(index));
+        view->AddLink(item.Get());
+    }
+    if (links.empty())
+        return;
+    Windows::OnEvent(element, GFEvent::LinkClick, [&windows, partner, links](IYKData* data) {
+        const size_t index = static_cast<size_t>(_wtoi(Bag::GetString(data, L"strLabel").c_str()));
+        if (index < links.size())
+            windows.host.links.Click(partner, links[index].link);
+    });
+}
+
+// The texts of a message, with their links.
+std::vector<MsgText> TextsOf(IYKMsgPack* message)
+{
+    std::vector<MsgText> texts;
+    if (message) {
+        for (const MsgElement& element : message->GetElements()) {
+            if (const auto* text = std::get_if<MsgText>(&element))
+                texts.push_back(*text);
+        }
+    }
+    return texts;
+}
+
+// A tip's text with its links, each of which is also part of the text.
+std::vector<MsgText> TextsOf(const Host::ChatTip& tip)
+{
+    std::vector<MsgText> texts;
+    size_t done = 0;
+    for (const MsgText& link : tip.links) {
+        const size_t at = link.text.empty() ? std::wstring::npos : tip.text.find(link.text, done);
+        if (at == std::wstring::npos)
+            continue;
+        texts.push_back({tip.text.substr(done, at - done), std::nullopt, nullptr});
+        texts.push_back(link);
+        done = at + link.text.size();
+    }
+    texts.push_back({tip.text.substr(done), std::nullopt, nullptr});
+    return texts;
+}
+
 // What the partner says, one after the other, when he is made to write.
 constexpr const wchar_t* kPartnerLines[] = {
     L"Hi! Have you seen my new look?",
@@ -118,7 +185,7 @@ void ChatWindow::ShowSession()
         if (senderText)
             senderText->SetText(sender ? sender->name : L"Notice");
         if (text) {
-            text->SetText(Host::PlainText(message.pack.Get()));
+            ShowLinked(m_windows, m_partner, text.Get(), TextsOf(message.pack.Get()));
             if (message.kind == MsgKind::Notice || !sender)
                 text->ApplyStyle(L"Messengerxtml:Messenger.xml|NoticeText");
         }
@@ -133,8 +200,8 @@ void ChatWindow::ShowSession()
         shown->Destroy();
     for (const auto& [id, tip] : session->tips) {
         const ComPtr<IGFElement> line = m_windows.Build(L"TipLine", tips.Get());
-        if (const auto text = Windows::Child<IGFStatic>(line.Get(), L"TipText"))
-            text->SetText(tip.text);
+        if (const ComPtr<IGFElement> text = line ? line->FindChild(L"TipText") : nullptr)
+            ShowLinked(m_windows, m_partner, text.Get(), TextsOf(tip));
     }
 }
 

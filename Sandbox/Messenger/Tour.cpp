@@ -19,6 +19,13 @@ constexpr DWORD kOlderPlayerPartner = Sandbox::Service::kCleo;
 // 1400 ms delay and the second after it completes.
 constexpr DWORD kTipLimitMs = 3000;
 constexpr DWORD kMovieLimitMs = 25000;
+// The side bar's picture of the partner, tall and short.
+constexpr LONG kTallSlotHeight = 230;
+constexpr LONG kShortSlotHeight = 144;
+// How far a page beside a window may lie over the window's border.
+constexpr LONG kBesideMargin = 8;
+// The magic item of the own outfit, in the movies' folder.
+constexpr wchar_t kMagicMovie[] = L"0/900-1.swf";
 // Long enough for a movie that would come to have come.
 constexpr DWORD kNoMovieWaitMs = 4000;
 
@@ -73,23 +80,28 @@ bool AvatarMovieShown(IGFElement* root)
     return !ShownOutfit(root).empty() && !StillPictureShown(root);
 }
 
-std::wstring ShownOutfit(IGFElement* root)
+ComPtr<ISandboxPlayer> ShownPlayer(IGFElement* root)
 {
-    std::wstring outfit;
+    ComPtr<ISandboxPlayer> player;
     AnyShown(root, [&](IGFElement* element) {
         ComPtr<IUnknown> control;
         if (const auto container = Com::Query<IGFActiveXContainer>(element))
             container->GetControl(&control);
         else if (const auto node = Com::Query<IGFHostNode>(element); node && Com::Query<IGFFlashElement>(element))
             control = static_cast<Host::FlashElement*>(node->GetNode())->Control();
-        const auto player = Com::Query<ISandboxPlayer>(control);
-        CYKBSTR items;
-        if (!player || FAILED(player->GetValue(MakeYKBSTR(L"items"), items.Put())))
-            return false;
-        outfit = items.Text();
-        return true;
+        player = Com::Query<ISandboxPlayer>(control);
+        return player != nullptr;
     });
-    return outfit;
+    return player;
+}
+
+std::wstring ShownOutfit(IGFElement* root)
+{
+    const ComPtr<ISandboxPlayer> player = ShownPlayer(root);
+    CYKBSTR items;
+    if (!player || FAILED(player->GetValue(MakeYKBSTR(L"items"), items.Put())))
+        return {};
+    return items.Text();
 }
 
 Tour::Tour(Windows& windows, std::wstring folder, int player, Printer print)
@@ -114,6 +126,16 @@ bool Tour::Run()
                 WaitFor([&] { return AvatarMovieShown(chat->SelfSlot().Get()); }, kMovieLimitMs,
                         L"the own avatar movie");
             });
+            if (SideBarOffered()) {
+                Scene(L"avatar-toolbar", [&] { Toolbar(*chat); });
+                Scene(L"avatar-shrunk", [&] { Stretch(*chat, false); });
+                Scene(L"avatar-stretched", [&] { Stretch(*chat, true); });
+                Scene(L"avatar-refresh-tips", [&] { RefreshTips(*chat); });
+                Scene(L"avatar-menu-partner", [&] { Menu(chat->PeerControl(), L"VezzoRightButtonMenu"); });
+                Scene(L"avatar-menu-own", [&] { Menu(chat->SelfControl(), L"VezzoSelfRightButtonMenu"); });
+                Scene(L"quick-change-page", [&] { QuickChangePage(*chat); });
+                Scene(L"magic-movie", [&] { MagicMovie(*chat); });
+            }
             Scene(L"chat-partner-events", [&] { PartnerEvents(*chat); });
             Scene(L"chat-pushed-outfit", [&] { PushedOutfit(*chat); });
         }
@@ -140,7 +162,8 @@ void Tour::Scene(const std::wstring& name, const std::function<void()>& play)
     }
     // A scene that is not reached is pictured all the same, to show how far it came.
     m_windows.host.loop.Pump();
-    const Host::Screenshot picture = m_automation.CaptureDesktop();
+    const Host::Screenshot picture =
+        m_pendingPicture ? *std::exchange(m_pendingPicture, std::nullopt) : m_automation.CaptureDesktop();
     const std::wstring path = m_folder + L"\\" + name + L".png";
     const bool saved = ShowsSomething(picture) && picture.SavePng(path);
     if (failure || !saved) {
@@ -228,6 +251,99 @@ void Tour::ChatPictures(ChatWindow& chat)
         return Note(L"the plug-in fills no side-bar slot yet");
     Require(!peerOffered || StillPictureShown(chat.PeerSlot().Get()), L"the partner's still picture at once");
     Require(!selfOffered || StillPictureShown(chat.SelfSlot().Get()), L"the own still picture at once");
+}
+
+// The toolbar shows while the mouse is over the avatar.
+ComPtr<IGFElement> Tour::ShowToolbar(IGFElement* avatar)
+{
+    const ComPtr<IGFElement> toolbar = avatar ? avatar->FindChild(L"VezzoFunc") : nullptr;
+    Require(toolbar && m_automation.Hover(avatar, POINT{70, 120}), L"the mouse over the avatar");
+    WaitFor([&] { return Host::Automation::IsShown(toolbar.Get()); }, kTipLimitMs, L"the avatar's toolbar");
+    return toolbar;
+}
+
+void Tour::Toolbar(ChatWindow& chat)
+{
+    ShowToolbar(chat.PeerControl());
+}
+
+// The side bar's picture goes from its tall form to its short one and back, and the movie goes with it.
+void Tour::Stretch(ChatWindow& chat, bool tall)
+{
+    const ComPtr<IGFElement> toolbar = ShowToolbar(chat.PeerControl());
+    Require(m_automation.Click(toolbar->FindChild(L"Stretch").Get()), L"a click on the stretch button");
+    const LONG height = tall ? kTallSlotHeight : kShortSlotHeight;
+    WaitFor([&] { return chat.PeerControl()->GetSize().cy == height; }, kTipLimitMs,
+            L"the partner's picture " + std::to_wstring(height) + L" high");
+    WaitFor([&] { return AvatarMovieShown(chat.PeerSlot().Get()); }, kMovieLimitMs, L"the movie in its new form");
+}
+
+// A refresh says how it ended, with a link to the avatar's page.
+void Tour::RefreshTips(ChatWindow& chat)
+{
+    const ComPtr<IGFElement> toolbar = ShowToolbar(chat.PeerControl());
+    Require(m_automation.Click(toolbar->FindChild(L"Refresh").Get()), L"a click on the refresh button");
+    // A refresh that finds its files current ends at once, and its tip replaces the one that it is under way.
+    const auto endShown = [&] {
+        const Host::ChatSession* session = m_windows.host.chats.Find(chat.Partner());
+        return session && std::any_of(session->tips.begin(), session->tips.end(),
+                                      [&](const auto& tip) { return !tip.second.links.empty(); });
+    };
+    WaitFor(endShown, kMovieLimitMs, L"the tip of the refresh's end");
+    Require(!Host::Automation::Texts(chat.Frame()->FindChild(L"Tips").Get()).empty(), L"the tips in the chat window");
+    m_automation.MoveAway();
+}
+
+void Tour::Menu(IGFElement* avatar, const std::wstring& name)
+{
+    Require(avatar && m_automation.RightClick(avatar), L"a right click on the avatar");
+    const ComPtr<IGFFrame> menu = m_automation.FindFrame(name);
+    const bool shown = menu && Host::Automation::IsShown(menu.Get());
+    // Taken before the menu goes, which a press elsewhere does, whichever menu opened.
+    m_windows.host.loop.Pump();
+    m_pendingPicture = m_automation.CaptureDesktop();
+    Require(m_automation.Click(avatar->GetFrame()->FindChild(L"History").Get()), L"a click beside the menu");
+    Require(shown, L"the menu " + name);
+    Require(!m_automation.FindFrame(name), L"the menu gone");
+}
+
+// The page opens beside the chat window, and a second click closes it.
+void Tour::QuickChangePage(ChatWindow& chat)
+{
+    const ComPtr<IGFElement> toolbar = ShowToolbar(chat.PeerControl());
+    Require(m_automation.Click(toolbar->FindChild(L"QuickChange").Get()), L"a click on the quick-change button");
+    const ComPtr<IGFFrame> page = m_automation.FindFrame(L"VezzoQuickChangePage");
+    Require(page && Host::Automation::IsShown(page.Get()), L"the quick-change page");
+    const RECT pageBounds = page->GetScreenBounds();
+    const RECT chatBounds = chat.Frame()->GetScreenBounds();
+    Require(pageBounds.left >= chatBounds.right - kBesideMargin || pageBounds.right <= chatBounds.left + kBesideMargin,
+            L"the page beside the window");
+    m_windows.host.loop.Pump();
+    m_pendingPicture = m_automation.CaptureDesktop();
+    ShowToolbar(chat.PeerControl());
+    Require(m_automation.Click(toolbar->FindChild(L"QuickChange").Get()), L"a second click on the button");
+    Require(!Host::Automation::IsShown(page.Get()), L"the page closed");
+    m_automation.MoveAway();
+}
+
+// The own movie asks for the magic movie of its outfit, which plays over the avatar and then closes.
+void Tour::MagicMovie(ChatWindow& chat)
+{
+    const ComPtr<ISandboxPlayer> player = ShownPlayer(chat.SelfSlot().Get());
+    Require(player != nullptr, L"the own movie");
+    const std::wstring request = L"<invoke name=\"openMagicMovie\" returntype=\"xml\"><arguments><string>" +
+                                 std::wstring(kMagicMovie) +
+                                 L"</string><number>140</number><number>226</number><number>0</number>"
+                                 L"<number>0</number></arguments></invoke>";
+    player->SendCall(MakeYKBSTR(request));
+    const auto shown = [&] {
+        const ComPtr<IGFFrame> magic = m_automation.FindFrame(L"FlashPlay");
+        return magic && Host::Automation::IsShown(magic.Get());
+    };
+    WaitFor(shown, kTipLimitMs, L"the magic movie");
+    m_windows.host.loop.Pump();
+    m_pendingPicture = m_automation.CaptureDesktop();
+    WaitFor([&] { return !shown(); }, kMovieLimitMs, L"the magic movie closed when it has played");
 }
 
 void Tour::PartnerEvents(ChatWindow& chat)

@@ -11,6 +11,8 @@
 #include "Host/Ui/Automation.h"
 #include "Windows.h"
 
+#include <optional>
+
 namespace Messenger {
 
 class ChatWindow;
@@ -43,6 +45,13 @@ private:
     void ContactCard();
     ChatWindow& OpenChat(DWORD partner);
     void ChatPictures(ChatWindow& chat);
+    ComPtr<IGFElement> ShowToolbar(IGFElement* avatar);
+    void Toolbar(ChatWindow& chat);
+    void Stretch(ChatWindow& chat, bool tall);
+    void RefreshTips(ChatWindow& chat);
+    void Menu(IGFElement* avatar, const std::wstring& name);
+    void QuickChangePage(ChatWindow& chat);
+    void MagicMovie(ChatWindow& chat);
     void PartnerEvents(ChatWindow& chat);
     void PushedOutfit(ChatWindow& chat);
     void CloseAtOnce();
@@ -54,6 +63,8 @@ private:
     const int m_player;
     const Printer m_print;
     int m_failed = 0;
+    // The scene's picture, when it had to be taken before the scene tidied up.
+    std::optional<Host::Screenshot> m_pendingPicture;
 };
 
 // Whether the element, or one of its descendants, is shown and passes the test.
