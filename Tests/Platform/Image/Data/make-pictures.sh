@@ -41,3 +41,5 @@ for path in sorted(pathlib.Path(".").iterdir()):
 out.append("")
 pathlib.Path("Pictures.h").write_text("\n".join(out))
 PY
+# The repository keeps its sources in one format, generated ones too.
+clang-format -i Pictures.h
