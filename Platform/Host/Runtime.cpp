@@ -6,8 +6,8 @@
 
 namespace Host {
 
-Runtime::Runtime(const Options& options) : loop(options.clock), files(options.dataFolder, options.uin),
-      contacts(core, loop, options.uin)
+Runtime::Runtime(const Options& options)
+    : loop(options.clock), files(options.dataFolder, options.uin), contacts(core, loop, options.uin)
 {
     // A host that is logged in has the server's clock; the sandbox and tests set it where they need another.
     loop.SetServerTime(_time64(nullptr));
