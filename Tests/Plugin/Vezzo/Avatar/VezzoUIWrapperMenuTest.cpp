@@ -10,7 +10,7 @@ using testing::IsEmpty;
 
 namespace {
 
-class MenuTest : public WrapperTest {
+class AvatarMenuTest : public AvatarToolbarTest {
 protected:
     ComPtr<IGFElement> OpenMenu()
     {
@@ -73,14 +73,14 @@ protected:
 
 } // namespace
 
-TEST_F(MenuTest, OpensNothingUnlessTheCreatorAllowsIt)
+TEST_F(AvatarMenuTest, OpensNothingUnlessTheCreatorAllowsIt)
 {
     CVezzoUIWrapper* wrapper = Place({.rightButtonMenu = FALSE});
     automation->RightClick(wrapper);
     EXPECT_FALSE(OpenMenu());
 }
 
-TEST_F(MenuTest, OpensTheServicesPagesAndReportsByWhoseAvatarItIs)
+TEST_F(AvatarMenuTest, OpensTheServicesPagesAndReportsByWhoseAvatarItIs)
 {
     struct Case {
         DWORD uin;
@@ -111,7 +111,7 @@ TEST_F(MenuTest, OpensTheServicesPagesAndReportsByWhoseAvatarItIs)
     }
 }
 
-TEST_F(MenuTest, NamesThePrivilegesByWhetherTheUserHasThem)
+TEST_F(AvatarMenuTest, NamesThePrivilegesByWhetherTheUserHasThem)
 {
     host().contacts.Add(kFriend).vasFlags = {VasFlag::Vip};
     CVezzoUIWrapper* own = Place({});
@@ -131,7 +131,7 @@ TEST_F(MenuTest, NamesThePrivilegesByWhetherTheUserHasThem)
                 ElementsAre(Signed(L"IDS_VEZZO_RavellePriv", kSelf), Signed(L"IDS_VEZZO_RavellePriv", kFriend)));
 }
 
-TEST_F(MenuTest, ComparesTheReportItemWithoutRegardToCaseAndEveryOtherExactly)
+TEST_F(AvatarMenuTest, ComparesTheReportItemWithoutRegardToCaseAndEveryOtherExactly)
 {
     CVezzoUIWrapper* wrapper = Place({.uin = kFriend});
     TakeReports();
@@ -144,7 +144,7 @@ TEST_F(MenuTest, ComparesTheReportItemWithoutRegardToCaseAndEveryOtherExactly)
     EXPECT_THAT(TakeReports(), IsEmpty());
 }
 
-TEST_F(MenuTest, SwitchesTheDynamicShowOnlyWhereTheServerOffersIt)
+TEST_F(AvatarMenuTest, SwitchesTheDynamicShowOnlyWhereTheServerOffersIt)
 {
     host().client.SetBit(ControlBit::DynamicShow, false);
     CVezzoUIWrapper* plain = Place({});
@@ -178,7 +178,7 @@ TEST_F(MenuTest, SwitchesTheDynamicShowOnlyWhereTheServerOffersIt)
     EXPECT_EQ(itemText(), Text(L"IDS_VEZZO_RIGHTBUTTON_MENU_DYNA_SHOW"));
 }
 
-TEST_F(MenuTest, ClosingTheWindowWithTheMenuOpenLeavesNothingBehind)
+TEST_F(AvatarMenuTest, ClosingTheWindowWithTheMenuOpenLeavesNothingBehind)
 {
     CVezzoUIWrapper* wrapper = Place({.uin = kFriend});
     automation->RightClick(wrapper);

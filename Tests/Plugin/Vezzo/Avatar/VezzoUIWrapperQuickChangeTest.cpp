@@ -17,7 +17,7 @@ RECT WorkArea()
     return work;
 }
 
-class QuickChangeTest : public WrapperTest {
+class QuickChangePageTest : public AvatarToolbarTest {
 protected:
     // The pages that are shown, each by the address of its browser.
     std::vector<std::wstring> ShownPages() const
@@ -50,7 +50,7 @@ protected:
 
 } // namespace
 
-TEST_F(QuickChangeTest, OpensBesideTheWindowOnTheSideThatHasRoom)
+TEST_F(QuickChangePageTest, OpensBesideTheWindowOnTheSideThatHasRoom)
 {
     const RECT work = WorkArea();
     struct Case {
@@ -86,7 +86,7 @@ TEST_F(QuickChangeTest, OpensBesideTheWindowOnTheSideThatHasRoom)
     }
 }
 
-TEST_F(QuickChangeTest, TogglesWithTheButtonAndGoesBackToItsOwnAddressEachTime)
+TEST_F(QuickChangePageTest, TogglesWithTheButtonAndGoesBackToItsOwnAddressEachTime)
 {
     Host::Contact& self = host().contacts.Self();
     self.accountName = L"me@vezzo.invalid";
@@ -117,7 +117,7 @@ TEST_F(QuickChangeTest, TogglesWithTheButtonAndGoesBackToItsOwnAddressEachTime)
     EXPECT_THAT(address, HasSubstr(Util::Misc::Get32ByteValueAddedSign()));
 }
 
-TEST_F(QuickChangeTest, ShowsOnePageAWindowWhicheverAvatarOpenedIt)
+TEST_F(QuickChangePageTest, ShowsOnePageAWindowWhicheverAvatarOpenedIt)
 {
     CVezzoUIWrapper* own = Place({});
     CVezzoUIWrapper* other = Place({.uin = kFriend, .position = {170, 20}});
@@ -138,7 +138,7 @@ TEST_F(QuickChangeTest, ShowsOnePageAWindowWhicheverAvatarOpenedIt)
     EXPECT_THAT(ShownPages(), IsEmpty());
 }
 
-TEST_F(QuickChangeTest, FollowsTheWindowHidesWhileItIsMinimisedAndClosesWhenItIsMaximised)
+TEST_F(QuickChangePageTest, FollowsTheWindowHidesWhileItIsMinimisedAndClosesWhenItIsMaximised)
 {
     CVezzoUIWrapper* wrapper = Place({});
     wrapper->ShowQuickChangePage(nullptr);
@@ -178,7 +178,7 @@ TEST_F(QuickChangeTest, FollowsTheWindowHidesWhileItIsMinimisedAndClosesWhenItIs
     EXPECT_EQ(ShownPage()->GetScreenBounds().left, 725);
 }
 
-TEST_F(QuickChangeTest, ClosesWhenThePageGoesToTheCloseAddress)
+TEST_F(QuickChangePageTest, ClosesWhenThePageGoesToTheCloseAddress)
 {
     CVezzoUIWrapper* wrapper = Place({});
     wrapper->ShowQuickChangePage(kMovieUrl);
@@ -202,7 +202,7 @@ TEST_F(QuickChangeTest, ClosesWhenThePageGoesToTheCloseAddress)
     EXPECT_THAT(QuickChangeReports(), IsEmpty());
 }
 
-TEST_F(QuickChangeTest, GoesWithItsControlAndFreesTheWindowForAnother)
+TEST_F(QuickChangePageTest, GoesWithItsControlAndFreesTheWindowForAnother)
 {
     CVezzoUIWrapper* own = Place({});
     own->ShowQuickChangePage(nullptr);

@@ -29,7 +29,7 @@ SIZE SizeOf(const RECT& rect)
 
 } // namespace
 
-TEST_F(WrapperTest, ShowsThePanelByItselfAtTheFirstOwnAndTheFirstFriendsAvatarOfTheDay)
+TEST_F(AvatarToolbarTest, ShowsThePanelByItselfAtTheFirstOwnAndTheFirstFriendsAvatarOfTheDay)
 {
     CVezzoUIWrapper* own = Place({});
     CVezzoUIWrapper* ownAgain = Place({.position = {170, 20}});
@@ -51,7 +51,7 @@ TEST_F(WrapperTest, ShowsThePanelByItselfAtTheFirstOwnAndTheFirstFriendsAvatarOf
     EXPECT_FALSE(IsShown(Panel(other)));
 }
 
-TEST_F(WrapperTest, CountsTheDayByTheLocalCalendar)
+TEST_F(AvatarToolbarTest, CountsTheDayByTheLocalCalendar)
 {
     struct Case {
         __time64_t stored;
@@ -75,7 +75,7 @@ TEST_F(WrapperTest, CountsTheDayByTheLocalCalendar)
     }
 }
 
-TEST_F(WrapperTest, ConsumesTheDayBeforeTheServerIsAskedAndOnlyWithThePanelAllowed)
+TEST_F(AvatarToolbarTest, ConsumesTheDayBeforeTheServerIsAskedAndOnlyWithThePanelAllowed)
 {
     host().client.SetBit(ControlBit::OwnAutoToolbar, false);
     Place({.funcPanel = FALSE});
@@ -93,7 +93,7 @@ TEST_F(WrapperTest, ConsumesTheDayBeforeTheServerIsAskedAndOnlyWithThePanelAllow
     EXPECT_NE(Bag::Get<DWORD>(DaySection(), L"FrdVezzoTime"), 0u);
 }
 
-TEST_F(WrapperTest, ShowsThePanelEveryTimeWithoutTheConfigurationStore)
+TEST_F(AvatarToolbarTest, ShowsThePanelEveryTimeWithoutTheConfigurationStore)
 {
     const ComPtr<IUnknown> store = host().core.FindService(__uuidof(IHostConfigStore));
     host().core.SetService(__uuidof(IHostConfigStore), nullptr);
@@ -107,7 +107,7 @@ TEST_F(WrapperTest, ShowsThePanelEveryTimeWithoutTheConfigurationStore)
     EXPECT_EQ(failures, 2u);
 }
 
-TEST_F(WrapperTest, ShowsTheToolbarWhileTheMouseIsOverTheControl)
+TEST_F(AvatarToolbarTest, ShowsTheToolbarWhileTheMouseIsOverTheControl)
 {
     CVezzoUIWrapper* wrapper = Place({.uin = kFriend, .refreshButton = TRUE});
     const ComPtr<IGFElement> refresh = Util::GF::GetChildElement(wrapper, L"VezzoRefreshButtonNoWnd");
@@ -139,7 +139,7 @@ TEST_F(WrapperTest, ShowsTheToolbarWhileTheMouseIsOverTheControl)
     EXPECT_TRUE(IsShown(refresh));
 }
 
-TEST_F(WrapperTest, BuildsTheToolbarAtTheFirstHoverAndNotWhenItIsNotAllowed)
+TEST_F(AvatarToolbarTest, BuildsTheToolbarAtTheFirstHoverAndNotWhenItIsNotAllowed)
 {
     host().client.SetBit(ControlBit::FriendAutoToolbar, false);
     CVezzoUIWrapper* plain = Place({.uin = kFriend, .funcPanel = FALSE});
@@ -158,7 +158,7 @@ TEST_F(WrapperTest, BuildsTheToolbarAtTheFirstHoverAndNotWhenItIsNotAllowed)
     EXPECT_THAT(reports->reports, testing::Contains(L"9C90CA2F-A5FB-4313-86AB-0D1A7D6EADF8"));
 }
 
-TEST_F(WrapperTest, LeavingOntoTheRefreshButtonKeepsTheToolbar)
+TEST_F(AvatarToolbarTest, LeavingOntoTheRefreshButtonKeepsTheToolbar)
 {
     CVezzoUIWrapper* wrapper = Place({.refreshButton = TRUE});
     automation->Hover(wrapper);
@@ -172,7 +172,7 @@ TEST_F(WrapperTest, LeavingOntoTheRefreshButtonKeepsTheToolbar)
     EXPECT_TRUE(IsShown(Panel(wrapper)));
 }
 
-TEST_F(WrapperTest, GrowsTheHoveredButtonAboutItsFootAndSinksAPressedOne)
+TEST_F(AvatarToolbarTest, GrowsTheHoveredButtonAboutItsFootAndSinksAPressedOne)
 {
     CVezzoUIWrapper* wrapper = Place({});
     const ComPtr<IGFPictureItem> stretch = Button(wrapper, L"Stretch");
@@ -216,7 +216,7 @@ TEST_F(WrapperTest, GrowsTheHoveredButtonAboutItsFootAndSinksAPressedOne)
     EXPECT_EQ(stretch->GetPicture(), L"Vezzores:ZoonmOut_40.PNG");
 }
 
-TEST_F(WrapperTest, StretchesAndShrinksTheControlAndTellsTheCreatorAndTheMovie)
+TEST_F(AvatarToolbarTest, StretchesAndShrinksTheControlAndTellsTheCreatorAndTheMovie)
 {
     struct Case {
         DWORD uin;
@@ -253,7 +253,7 @@ TEST_F(WrapperTest, StretchesAndShrinksTheControlAndTellsTheCreatorAndTheMovie)
     }
 }
 
-TEST_F(WrapperTest, PicksTheStretchPictureByWhereTheCursorIsAfterTheToggle)
+TEST_F(AvatarToolbarTest, PicksTheStretchPictureByWhereTheCursorIsAfterTheToggle)
 {
     CVezzoUIWrapper* wrapper = Place({});
     const ComPtr<IGFPictureItem> stretch = Button(wrapper, L"Stretch");
@@ -273,7 +273,7 @@ TEST_F(WrapperTest, PicksTheStretchPictureByWhereTheCursorIsAfterTheToggle)
     EXPECT_THAT(reports->reports, testing::Contains(L"3713B26E-FEBE-41E8-AC72-154C1B6F2256"));
 }
 
-TEST_F(WrapperTest, ClosingTheWindowWithTheToolbarUpOrItsTimerArmedLeavesNothingBehind)
+TEST_F(AvatarToolbarTest, ClosingTheWindowWithTheToolbarUpOrItsTimerArmedLeavesNothingBehind)
 {
     Place({.refreshButton = TRUE});
     CVezzoUIWrapper* hovered = Place({.uin = kFriend, .refreshButton = TRUE, .position = {170, 20}});

@@ -36,7 +36,7 @@ struct Placing {
     POINT position{20, 20};
 };
 
-class WrapperTest : public AvatarControlTest {
+class AvatarToolbarTest : public AvatarControlTest {
 protected:
     void SetUp() override
     {
