@@ -34,8 +34,11 @@ BOOL ReadFlag(IYKData* data, LPCWSTR key)
 
 CContactImageControl::CContactImageControl() : m_displayImageType(ImageType::Unknown) {}
 
+// An element that was let go of without being destroyed never ran Uninit: the host must not keep its sinks.
 CContactImageControl::~CContactImageControl()
 {
+    Util::Core::Unadvise(__uuidof(IContactImageEvt), m_imageEvents);
+    Util::Core::Unadvise(__uuidof(IAFChatFrameExt), m_chatFrameEvents);
     m_imageEvents.Unbind();
     m_chatFrameEvents.Unbind();
     m_childEvents.DetachAll();
