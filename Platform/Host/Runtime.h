@@ -9,6 +9,7 @@
 #include "Host/Base/StringBundle.h"
 #include "Host/Base/Timers.h"
 #include "Host/Net/Http.h"
+#include "Host/Net/LongConnections.h"
 #include "Host/Net/Udp.h"
 #include "Host/Services/Chats.h"
 #include "Host/Services/Client.h"
@@ -60,6 +61,7 @@ public:
     // Net
     Http http{loop};
     Udp udp{core, loop, contacts.SelfUin()};
+    LongConnections peers{core, loop, contacts.SelfUin()};
 
     // Ui
     Ui ui{loop, core};
