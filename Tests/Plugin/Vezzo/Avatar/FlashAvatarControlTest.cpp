@@ -283,37 +283,65 @@ TEST_F(AvatarControlTest, ReportsAClickOnTheMovieByItsSceneAndTheShownUser)
     host().core.Unadvise(__uuidof(IReportExt), reports.Get());
 }
 
-TEST_F(AvatarControlTest, MarksAContactOnAWapClientAndOpensTheMarksPage)
+TEST_F(AvatarControlTest, MarksAContactOnAMobileClientAndOpensTheMarksPageFromIt)
 {
-    host().contacts.Add(kFriend).mobileType = MobileUserType::Wap;
-    ASSERT_EQ(Place(kFriend, AvatarScene::ChatWindow), S_OK);
-    BuildMovie();
-    const std::vector<std::wstring> overlay = [&] {
-        for (const std::wstring& request : Requests()) {
-            const auto arguments = ArgumentsOf(request);
-            if (FunctionOf(request) == L"attachItem" && arguments.at(1) == L"10000")
-                return arguments;
-        }
-        return std::vector<std::wstring>();
-    }();
-    ASSERT_EQ(overlay.size(), 4u);
-    EXPECT_THAT(overlay[0], testing::EndsWith(L"wireless_overlay_wap.swf"));
-    EXPECT_EQ(overlay[2], L"-2");
-    EXPECT_EQ(overlay[3], L"163");
-    control->OnAvatarComplete();
+    const auto reports = Com::Make<Reports>();
+    host().core.Advise(__uuidof(IReportExt), reports.Get());
+    struct Case {
+        MobileUserType type;
+        LPCWSTR overlay;
+        LPCWSTR page;
+        std::vector<std::wstring> heard;
+    };
+    const Case cases[] = {
+        {MobileUserType::Wap, L"wireless_overlay_wap.swf", L"/mobile/wap", {}},
+        {MobileUserType::ThirdGeneration,
+         L"wireless_overlay_3g.swf",
+         L"/mobile/3g",
+         {L"91D5BE4E-25E3-4E71-A21B-1581AE4FE0F0"}},
+        {MobileUserType::Mobile, L"wireless_overlay.swf", L"/mobile/phone", {L"C7D75EE2-19D2-4525-970B-721874E09EED"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(static_cast<int>(test.type));
+        host().contacts.Add(kFriend).mobileType = test.type;
+        ASSERT_EQ(Place(kFriend, AvatarScene::ChatWindow), S_OK);
+        BuildMovie();
+        const std::vector<std::wstring> overlay = [&] {
+            for (const std::wstring& request : Requests()) {
+                const auto arguments = ArgumentsOf(request);
+                if (FunctionOf(request) == L"attachItem" && arguments.at(1) == L"10000")
+                    return arguments;
+            }
+            return std::vector<std::wstring>();
+        }();
+        ASSERT_EQ(overlay.size(), 4u);
+        EXPECT_THAT(overlay[0], testing::EndsWith(test.overlay));
+        EXPECT_EQ(overlay[2], L"-2");
+        EXPECT_EQ(overlay[3], L"163");
+        control->OnAvatarComplete();
 
-    const RECT bounds = control->GetWindowBounds();
-    for (const auto& [x, opens] : {std::pair{0, true}, std::pair{24, true}, std::pair{25, false}}) {
-        SCOPED_TRACE(x);
-        host().urls.opened.clear();
-        GFMessage click{.id = GFMsg::LButtonClick, .point = {bounds.left + x, bounds.top + 200}};
-        control->OnEvent(control.Get(), click);
-        EXPECT_EQ(click.handled, opens);
-        ASSERT_EQ(host().urls.opened.size(), opens ? 1u : 0u);
-        if (opens) {
-            EXPECT_NE(host().urls.opened[0].url.find(L"IMChatWindow"), std::wstring::npos);
+        // The mark reaches from the left edge to x 24, and from y 163 to 202. Each click on the movie is reported, and
+        // for the 3G and mobile clients once more.
+        for (const auto& [spot, opens] : {std::pair{POINT{1, 170}, true}, std::pair{POINT{24, 202}, true},
+                                          std::pair{POINT{25, 170}, false}, std::pair{POINT{10, 203}, false}}) {
+            SCOPED_TRACE(testing::Message() << spot.x << "," << spot.y);
+            host().urls.opened.clear();
+            reports->heard.clear();
+            ASSERT_TRUE(automation->Click(control.Get(), spot));
+            std::vector<std::wstring> heard{CReportHelper::ClickReport(1)};
+            heard.insert(heard.end(), test.heard.begin(), test.heard.end());
+            EXPECT_EQ(reports->heard, heard);
+            ASSERT_EQ(host().urls.opened.size(), opens ? 1u : 0u);
+            if (opens) {
+                EXPECT_THAT(host().urls.opened[0].url, testing::HasSubstr(test.page));
+                EXPECT_THAT(host().urls.opened[0].url, testing::HasSubstr(L"IMChatWindow"));
+            }
         }
+        control->Destroy();
+        control.Reset();
+        ReleaseDelayed();
     }
+    host().core.Unadvise(__uuidof(IReportExt), reports.Get());
 }
 
 TEST_F(AvatarControlTest, OpensAndClosesTheMagicMovieOverTheAvatar)
