@@ -142,6 +142,8 @@ bool Tour::Run()
         // The partner's avatar is in the cache now, which is what tips and cards show.
         Scene(L"contact-tip", [&] { ContactTip(); });
         Scene(L"contact-card", [&] { ContactCard(); });
+        if (chat && SideBarOffered())
+            Scene(L"chat-closed-with-page-open", [&] { CloseWithPageOpen(*chat); });
         Scene(L"chat-closed-at-once", [&] { CloseAtOnce(); });
     } else {
         Scene(L"player-" + std::to_wstring(m_player) + L"-chat", [&] { OlderPlayer(OpenChat(kOlderPlayerPartner)); });
@@ -389,6 +391,22 @@ void Tour::PushedOutfit(ChatWindow& chat)
         return Note(L"the plug-in fills no side-bar slot yet");
     WaitFor([&] { return AvatarMovieShown(chat.PeerSlot().Get()) && ShownOutfit(chat.PeerSlot().Get()) != old; },
             kMovieLimitMs, L"the new outfit in the partner's movie");
+}
+
+// The window's quick-change page goes with it.
+void Tour::CloseWithPageOpen(ChatWindow& chat)
+{
+    const DWORD partner = chat.Partner();
+    const ComPtr<IGFFrame> card = m_windows.FindCard(partner);
+    if (card)
+        card->Close();
+    const ComPtr<IGFElement> toolbar = ShowToolbar(chat.PeerControl());
+    Require(m_automation.Click(toolbar->FindChild(L"QuickChange").Get()), L"a click on the quick-change button");
+    Require(m_automation.FindFrame(L"VezzoQuickChangePage") != nullptr, L"the quick-change page");
+    const RECT bounds = chat.Frame()->GetBounds();
+    Require(m_automation.Click(chat.Frame(), POINT{bounds.right - bounds.left - 17, 16}), L"a click on close");
+    Require(!m_windows.FindChat(partner) && !m_windows.host.chats.Find(partner), L"the window and its session gone");
+    Require(!m_automation.FindFrame(L"VezzoQuickChangePage"), L"the page gone with the window");
 }
 
 // A window closed before its movie is made, while the partner's refresh is still under way: the timers and answers

@@ -54,6 +54,7 @@ private:
     void MagicMovie(ChatWindow& chat);
     void PartnerEvents(ChatWindow& chat);
     void PushedOutfit(ChatWindow& chat);
+    void CloseWithPageOpen(ChatWindow& chat);
     void CloseAtOnce();
     void OlderPlayer(ChatWindow& chat);
 

@@ -201,23 +201,41 @@ TEST_F(MessengerWindowsTest, ThePartnersButtonsRaiseWhatThePluginHearsAndTheWind
     EXPECT_EQ(service->FindUser(Service::kBen)->avatar.source, L"ben.xml");
 }
 
-// The plug-in's notices, such as the one about an old player, and its tips show in the window of their session.
-TEST_F(MessengerWindowsTest, NoticesAndTipsThatThePluginWritesShowInTheChatWindow)
+// The plug-in's notices, such as the one about an old player, and its tips show in the window of their session, and
+// their links are followed.
+TEST_F(MessengerWindowsTest, NoticesAndTipsThatThePluginWritesShowInTheChatWindowWithTheirLinks)
 {
+    using namespace Util::Data;
     ChatWindow* chat = ClickChat(Service::kCleo);
     ASSERT_TRUE(chat);
-    const auto notice = Util::Msg::CreateMsgPack({MsgText{L"Your player is too old.", std::nullopt, nullptr}});
+    const auto WebLink = [](const wchar_t* address) {
+        return MsgLink{kWebLink, {}, CreateYKData({{L"strLinkHttp", CYKStringW(address)}})};
+    };
+    const auto notice = Util::Msg::CreateMsgPack({MsgText{L"Your player is too old. ", std::nullopt, nullptr},
+                                                  MsgText{L"Update it", WebLink(L"https://player.test/"), nullptr}});
     ASSERT_TRUE(Util::ChatSession::WriteMsgInContactChatSession(Service::kCleo, notice.Get(), MsgKind::Notice));
+    const auto link = CreateYKData({{L"guidLink", kWebLink},
+                                    {L"strLinkText", CYKStringW(L"see it")},
+                                    {L"strLinkHttp", CYKStringW(L"https://outfit.test/")}});
     const int tipId = Util::ChatSession::WriteTipInContactChatSession(
-        Service::kCleo, Util::Data::CreateYKData({{L"strText", CYKStringW(L"A new picture is on its way")}}).Get());
+        Service::kCleo,
+        CreateYKData({{L"strText", CYKStringW(L"A new outfit, see it")}, {L"arLinkData", CreateYKArray({link})}})
+            .Get());
 
-    EXPECT_THAT(Host::Automation::Texts(chat->Frame()->FindChild(L"History").Get()),
-                testing::ElementsAre(L"Notice", L"Your player is too old."));
-    EXPECT_THAT(Host::Automation::Texts(chat->Frame()->FindChild(L"Tips").Get()),
-                testing::ElementsAre(L"A new picture is on its way"));
-    ASSERT_TRUE(Util::ChatSession::DeleteTipInContactChatSession(
-        Service::kCleo, Util::Data::CreateYKData({{L"nBlueBarID", tipId}}).Get()));
-    EXPECT_TRUE(Host::Automation::Texts(chat->Frame()->FindChild(L"Tips").Get()).empty());
+    const ComPtr<IGFElement> history = chat->Frame()->FindChild(L"History");
+    const ComPtr<IGFElement> tips = chat->Frame()->FindChild(L"Tips");
+    EXPECT_THAT(Host::Automation::Texts(history.Get()),
+                testing::ElementsAre(L"Notice", L"Your player is too old. Update it"));
+    EXPECT_THAT(Host::Automation::Texts(tips.Get()), testing::ElementsAre(L"A new outfit, see it"));
+    ASSERT_TRUE(automation().Click(history->FindChild(L"LineText").Get()));
+    ASSERT_TRUE(automation().Click(tips->FindChild(L"TipText").Get()));
+    ASSERT_EQ(host().urls.opened.size(), 2u);
+    EXPECT_EQ(host().urls.opened[0].url, L"https://player.test/");
+    EXPECT_EQ(host().urls.opened[1].url, L"https://outfit.test/");
+
+    ASSERT_TRUE(
+        Util::ChatSession::DeleteTipInContactChatSession(Service::kCleo, CreateYKData({{L"nBlueBarID", tipId}}).Get()));
+    EXPECT_TRUE(Host::Automation::Texts(tips.Get()).empty());
 }
 
 // Each tip that opens asks for a new picture; the card asks once and is brought forward after that.
