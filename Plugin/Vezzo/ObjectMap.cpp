@@ -16,6 +16,7 @@
 #include "Contact/ContactInfoPanel.h"
 #include "Contact/ContactInfoPanelProvider.h"
 #include "Contact/PelmoShowControl.h"
+#include "Contact/PelmoShowMgr.h"
 #include "Contact/PersonalImageProvider.h"
 #include "Contact/SetHeadImageProvider.h"
 #include "Contact/YKCustomFaceProvider.h"
@@ -41,6 +42,7 @@ constexpr Com::ClassEntry kClasses[] = {
     Com::Class<CVezzoFileMgr>(L"CVezzoFileMgr", "{BFED304F-6E6D-4704-8D5C-4553F1774E39}"),
     Com::Class<CYKVezzoSnapShotMgr>(L"CYKVezzoSnapShotMgr", "{90E2003D-9C06-424A-AE8F-A0678BEEFFF0}"),
     Com::Class<CContactImageMgr>(L"CContactImageMgr", "{A043B7CD-F742-4541-981D-8496BD871AFB}"),
+    Com::Class<CPelmoShowMgr>(L"CPelmoShowMgr", "{D011142C-CF44-4E5A-B9BC-AB531AA76E39}"),
     Com::Class<CVezzoUIWrapper>(L"CVezzoUIWrapper", "{E0B094D2-C8B9-4ADE-B16B-E788F44B35DF}"),
     Com::Class<CVezzoBusiness>(L"CVezzoBusiness", "{DECC22A3-3BAE-41BB-BDB4-368F1A53941C}"),
     Com::Class<CContactImageControl>(L"CContactImageControl", "{C5782290-5B67-4F85-81A3-DC462B2F9D42}"),

@@ -21,6 +21,7 @@ constexpr size_t kLongestLine = 64;
 struct PeerDirectory::State {
     SOCKET listener = INVALID_SOCKET;
     WORD port = 0;
+    bool listening = false;
     std::atomic<bool> stopping = false;
     mutable std::mutex lock;
     std::map<DWORD, WORD> ports;
@@ -57,20 +58,26 @@ struct PeerDirectory::State {
     }
 };
 
-PeerDirectory::PeerDirectory() : m_state(std::make_shared<State>())
+PeerDirectory::PeerDirectory(WORD port) : m_state(std::make_shared<State>())
 {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
     m_state->listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{.sin_family = AF_INET, .sin_port = 0};
+    m_state->port = port;
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(port)};
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int length = sizeof(address);
+    // Another process's directory keeps its port.
+    const BOOL exclusive = TRUE;
+    setsockopt(m_state->listener, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
+               sizeof(exclusive));
     if (m_state->listener == INVALID_SOCKET ||
         bind(m_state->listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
         listen(m_state->listener, SOMAXCONN) != 0 ||
         getsockname(m_state->listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return;
     m_state->port = ntohs(address.sin_port);
+    m_state->listening = true;
     m_state->thread = std::thread([state = m_state] {
         while (!state->stopping) {
             fd_set readable;
@@ -95,6 +102,11 @@ PeerDirectory::~PeerDirectory()
         m_state->thread.join();
     if (m_state->listener != INVALID_SOCKET)
         closesocket(m_state->listener);
+}
+
+bool PeerDirectory::IsListening() const
+{
+    return m_state->listening;
 }
 
 std::wstring PeerDirectory::Address() const

@@ -7,7 +7,9 @@
 //     Sandbox::PeerDirectory directory;
 //     host.peers.Join(directory.Address());
 //
-// Owned by whoever runs it; every method may be called from any thread. It stops when destroyed.
+// Messengers in several processes share one: the first to start runs it at kSandboxPort, and the others, finding that
+// port taken, join the one there. Owned by whoever runs it; every method may be called from any thread. It stops when
+// destroyed.
 #pragma once
 
 #include <windows.h>
@@ -20,13 +22,17 @@ namespace Sandbox {
 
 class PeerDirectory {
 public:
-    // Listens from the moment it is made.
-    PeerDirectory();
+    static constexpr WORD kSandboxPort = 47310;
+
+    // Listens from the moment it is made, at the port or, for 0, at one that the system picks.
+    explicit PeerDirectory(WORD port = 0);
+    // False when the port was taken.
+    bool IsListening() const;
     PeerDirectory(const PeerDirectory&) = delete;
     PeerDirectory& operator=(const PeerDirectory&) = delete;
     ~PeerDirectory();
 
-    // "127.0.0.1:port".
+    // "127.0.0.1:port", the port asked for even when another process listens there.
     std::wstring Address() const;
     std::optional<WORD> Find(DWORD uin) const;
 

@@ -277,12 +277,15 @@ TEST_F(LongConnectionsTest, AFailedReceptionLeavesWhatIsAtItsPlace)
              other.Hangup();
          },
          FileTransferResult::ConnectionLost},
-        {"the peer stalls mid-file", [](ScriptedPeer& other) { other.SendFile(L"a.gif", std::string(90000, 'n'), 70000); },
+        {"the peer stalls mid-file",
+         [](ScriptedPeer& other) { other.SendFile(L"a.gif", std::string(90000, 'n'), 70000); },
          FileTransferResult::Stalled},
         {"the peer offers nothing", [](ScriptedPeer&) {}, FileTransferResult::Stalled},
-        {"the offer passes 3 MB", [](ScriptedPeer& other) { other.SendFile(L"a.gif", "x", 0, kMaxFileTransferSize + 1); },
+        {"the offer passes 3 MB",
+         [](ScriptedPeer& other) { other.SendFile(L"a.gif", "x", 0, kMaxFileTransferSize + 1); },
          FileTransferResult::TooLarge},
-        {"more comes than was offered", [](ScriptedPeer& other) { other.SendFile(L"a.gif", std::string(10, 'n'), {}, 4); },
+        {"more comes than was offered",
+         [](ScriptedPeer& other) { other.SendFile(L"a.gif", std::string(10, 'n'), {}, 4); },
          FileTransferResult::TooLarge},
     };
     for (const auto& test : cases) {
@@ -375,6 +378,11 @@ TEST_F(LongConnectionsTest, HostsFindEachOtherThroughTheDirectory)
     EXPECT_THAT(sink->heard, ElementsAre("started", "accepted", "connected"));
 
     EXPECT_FALSE(host().peers.Join(L"127.0.0.1:1"));
+
+    // Where a directory already listens, another finds the port taken and its hosts join the first.
+    Sandbox::PeerDirectory second(directoryPort);
+    EXPECT_FALSE(second.IsListening());
+    EXPECT_EQ(second.Address(), directory.Address());
 }
 
 } // namespace
