@@ -423,8 +423,10 @@ HRESULT CFlashAvatarControl::Reload(DWORD uin, DWORD reason)
         ComPtr<IUnknown> control;
         engine->GetControl(&control);
         if (const auto player = Com::Query<IGFElement>(control);
-            player && SUCCEEDED(m_movieMessages.Attach(player.Get())))
+            player && SUCCEEDED(m_movieMessages.Attach(player.Get()))) {
             m_movieMessages.AddHandler(player.Get(), GFMsg::LButtonClick, &CFlashAvatarControl::OnMessage_LButtonClick);
+            m_movieMessages.AddHandler(player.Get(), GFMsg::RButtonUp, &CFlashAvatarControl::OnMovieRightButton);
+        }
         // Hidden until the movie has drawn the avatar.
         engine->SetHidden(true);
     }
@@ -672,6 +674,13 @@ void CFlashAvatarControl::OnMessage_LButtonClick(GFMessage& message)
         Util::URL::OpenUrlInIM(url, UrlModifyLevel::None, {});
         message.handled = true;
     }
+}
+
+void CFlashAvatarControl::OnMovieRightButton(GFMessage& message)
+{
+    // The player shows a menu of its own at a right click that nobody takes: the control takes it as its own.
+    if (OnMessage(GetElement(), message) == S_OK)
+        message.handled = true;
 }
 
 HRESULT CFlashAvatarControl::OnClick(IGFElement* source, GFMessage& message)

@@ -126,6 +126,8 @@ protected:
     HRESULT OnClick(IGFElement* source, GFMessage& message);
     HRESULT OnKeyDown(GFMessage& message);
     void OnMessage_LButtonClick(GFMessage& message);
+    // A right click on the movie, which the control's own message handler answers.
+    void OnMovieRightButton(GFMessage& message);
     void OnSnapShotClick();
     void OnStillPictureClick();
     void ReportClickVezzo();

@@ -3,6 +3,7 @@
 #include "Plugin/Vezzo/Avatar/AvatarControlFixture.h"
 
 #include "Avatar/VezzoUIWrapper.h"
+#include "Host/Ui/FlashHosting.h"
 #include "Sdk/Client.h"
 
 using namespace AvatarTesting;
@@ -120,6 +121,32 @@ TEST_F(VezzoUIWrapperTest, ClosingTheWindowLeavesNoWrapperBehind)
     host().loop.Advance(CVezzoUIWrapper::kToolbarShowMs);
     ReleaseDelayed();
     // The fixture fails the test when the wrapper, or anything that it held, is still alive.
+}
+
+} // namespace
+namespace {
+
+TEST_F(VezzoUIWrapperTest, OpensItsMenuAtARightClickOnThePlayersMovieOnBothHostingPaths)
+{
+    host().core.SetClass(__uuidof(IGFFlashElement), Host::MakeFlashElement);
+    host().core.SetClass(__uuidof(IGFActiveXContainer), Host::MakeActiveXContainer);
+    for (const bool windowlessPath : {true, false}) {
+        SCOPED_TRACE(windowlessPath);
+        UseWindowless(windowlessPath);
+        ASSERT_EQ(PlaceWrapper(kFriend, AvatarScene::ChatWindow), S_OK);
+        BuildMovie();
+        const auto avatar = static_cast<CVezzoUIWrapper*>(wrapper.Get());
+        avatar->OnAvatarComplete();
+        host().loop.Pump();
+        ASSERT_TRUE(automation->RightClick(wrapper.Get()));
+        const ComPtr<IGFFrame> menu = automation->FindFrame(L"VezzoRightButtonMenu");
+        ASSERT_TRUE(menu);
+        EXPECT_TRUE(Host::Automation::IsShown(menu.Get()));
+        menu->Close();
+        wrapper->Destroy();
+        wrapper.Reset();
+        ReleaseDelayed();
+    }
 }
 
 } // namespace
