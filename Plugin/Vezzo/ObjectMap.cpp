@@ -8,6 +8,7 @@
 #include "Cache/Vezzo2FileLoader.h"
 #include "Cache/Vezzo2HttpDownloader.h"
 #include "Cache/Vezzo2TSMgr.h"
+#include "Cache/VezzoFileLoader.h"
 #include "Cache/VezzoFileMgr.h"
 #include "Cache/VezzoSnapShotMgr.h"
 #include "Contact/BCFPanelProvider.h"
@@ -39,6 +40,7 @@ constexpr Com::ClassEntry kClasses[] = {
     Com::Class<CMiscTSFetcher>(L"CMiscTSFetcher", "{309378D2-7CCD-45BC-8EA5-2BD4792302C5}"),
     Com::Class<CMainFilmMgr>(L"CMainFilmMgr", "{93E446E6-097A-41AC-B56C-03EA023457DA}"),
     Com::Class<CYKBaseImageUpdateMgr>(L"CYKBaseImageUpdateMgr", "{74C9DE5A-2022-4B7B-84E6-7BE28EA26548}"),
+    Com::Class<CYKVezzoFileLoader>(L"CYKVezzoFileLoader", "{67A34CBB-5E8F-4B55-85B0-1B27447D816C}"),
     Com::Class<CVezzoFileMgr>(L"CVezzoFileMgr", "{BFED304F-6E6D-4704-8D5C-4553F1774E39}"),
     Com::Class<CYKVezzoSnapShotMgr>(L"CYKVezzoSnapShotMgr", "{90E2003D-9C06-424A-AE8F-A0678BEEFFF0}"),
     Com::Class<CContactImageMgr>(L"CContactImageMgr", "{A043B7CD-F742-4541-981D-8496BD871AFB}"),

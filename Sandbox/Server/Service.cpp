@@ -116,6 +116,10 @@ Service::Service(std::wstring content) : m_content(std::move(content)), m_lastSt
     m_udp = std::make_unique<UdpServer>();
     m_udp->Handle(kStampCommand, [this](const UdpRequest& request) { return AnswerStamps(request); });
     PlayImagePeers(*m_udp, {kBen, kCleo, kDan});
+    m_gifs = std::make_unique<GifUsers>(*m_udp, *m_http, m_content, [this] {
+        std::lock_guard guard(m_lock);
+        return ++m_lastStamp;
+    });
     std::lock_guard guard(m_lock);
     for (const auto& [type, file] : m_shared)
         m_http->Put(SharedPath(type), {.body = file.content});
@@ -124,6 +128,7 @@ Service::Service(std::wstring content) : m_content(std::move(content)), m_lastSt
 Service::~Service()
 {
     m_udp.reset();
+    m_gifs.reset();
     m_http.reset();
 }
 

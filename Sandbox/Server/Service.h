@@ -9,13 +9,15 @@
 // Over datagrams it answers command 0x14D: sub-command 1 with the avatar and function XML time stamps of the users
 // asked for, sub-command 2 with the time stamp and digest of each shared file; it pushes 0xCA when a user's avatar
 // changes and 0x33 to ask a client to refresh its own. It plays the clients of ben, cleo and dan, who answer that they
-// show their avatars when they are asked (ImagePeers.h). Over HTTP it serves each user's XML as a cabinet with its
+// show their avatars when they are asked (ImagePeers.h), and the users eve and finn of the older GIF avatars, with the
+// datagram queries 6 and 5 of their pictures (GifUsers.h). Over HTTP it serves each user's XML as a cabinet with its
 // "Content-MD5", the items with the item servers' "Server" tag, and the shared movies. It builds every packet byte by
 // byte, on its own.
 //
 // Owned by whoever runs it; every method may be called from any thread. The servers' fault injection spoils any answer.
 #pragma once
 
+#include "Server/GifUsers.h"
 #include "Server/HttpServer.h"
 #include "Server/UdpServer.h"
 
@@ -84,6 +86,7 @@ public:
 
     HttpServer& Http() { return *m_http; }
     UdpServer& Udp() { return *m_udp; }
+    GifUsers& Gifs() { return *m_gifs; }
 
     // The string-bundle entries, by id, that point the plug-in at this service.
     std::vector<std::pair<std::wstring, std::wstring>> Settings() const;
@@ -147,6 +150,7 @@ private:
     // Last, so that they stop before what they answer from goes.
     std::unique_ptr<HttpServer> m_http;
     std::unique_ptr<UdpServer> m_udp;
+    std::unique_ptr<GifUsers> m_gifs;
 };
 
 } // namespace Sandbox

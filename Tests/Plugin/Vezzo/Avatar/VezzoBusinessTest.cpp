@@ -194,7 +194,8 @@ TEST_F(BusinessTest, ReloadsTheAvatarAfterItsRefreshAndTellsTheUserWhoAskedForIt
         SCOPED_TRACE(c.name);
         ASSERT_EQ(Place(kFriend), S_OK);
         ShowMovie();
-        CFlashAvatar* const shown = Avatar();
+        // The fixture keeps every movie element, so that a new one cannot take an old one's place.
+        const FakeFlashElement* const shown = Movie();
         wrapper->SetRefreshPending(c.pending);
         reports->heard.clear();
         const size_t tips = Tips().size();
@@ -215,7 +216,7 @@ TEST_F(BusinessTest, ReloadsTheAvatarAfterItsRefreshAndTellsTheUserWhoAskedForIt
         // A reload shows the still picture again and builds a new movie.
         EXPECT_EQ(!Still()->IsHidden(), c.reloads);
         host().loop.Advance(CFlashAvatarControl::kDelayLoadMs);
-        EXPECT_EQ(Avatar() != shown, c.reloads);
+        EXPECT_EQ(Movie() != shown, c.reloads);
     }
 
     // Another user's refresh is not this control's.

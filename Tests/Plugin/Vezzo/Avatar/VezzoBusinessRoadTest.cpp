@@ -1,0 +1,182 @@
+// The refresh that the user asks of a friend's avatar in a chat window, with nothing scripted but the far side: the
+// plug-in as the host starts it at log-in, the avatar service and the friend's client played by the sandbox on
+// loopback, and the sandbox's player drawing the movie. The tips tell how each refresh went, and the avatar is built
+// anew; an outfit that the friend changes comes by itself.
+#include "Server/Service.h"
+#include "Support/HostTest.h"
+
+#include "Avatar/VezzoBusiness.h"
+#include "Avatar/VezzoUIWrapper.h"
+#include "Core/GFDelayReleaseMgr.h"
+#include "Core/HostAccess.h"
+#include "Flash/FlashAvatar.h"
+#include "Host/Ui/Automation.h"
+#include "ObjectMap.h"
+#include "Player/PlayerSetup.h"
+#include "Services/IVezzo2TSMgr.h"
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+
+namespace {
+
+using Sandbox::Service;
+
+constexpr DWORD kBen = Service::kBen;
+constexpr DWORD kRoadLimitMs = 120000;
+
+HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
+{
+    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
+}
+
+class BusinessRoadTest : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        ASSERT_TRUE(Sandbox::Player::Use(9));
+        service = std::make_unique<Service>();
+        ASSERT_TRUE(service->Serve(host()));
+        for (Host::Contact* user : {&host().contacts.Self(), &host().contacts.Add(kBen)}) {
+            user->vasFlags.insert(VasFlag::Avatar);
+            user->flags |= ContactFlag::Registered;
+        }
+        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, true), S_OK);
+        // The fetches that the log-in starts: the shared files' time stamps, then the contacts'.
+        host().loop.Advance(3000);
+        ASSERT_TRUE(host().loop.Settle());
+        host().loop.Advance(1000);
+        ASSERT_TRUE(host().loop.Settle());
+
+        automation = std::make_unique<Host::Automation>(host().loop, host().ui);
+        automation->MoveAway();
+        frame = Util::GF::CreateObject<IGFFrame>();
+        frame->SetName(L"Chat");
+        frame->SetBounds({300, 100, 700, 500});
+        host().chats.Open(kBen, frame.Get());
+        ASSERT_HRESULT_SUCCEEDED(frame->Create(nullptr));
+        frame->Show(SW_SHOW);
+
+        wrapper = Com::Make<CVezzoUIWrapper>();
+        business = Com::Make<CVezzoBusiness>();
+        wrapper->SetBusiness(business.Get());
+        wrapper->SetUin(kBen);
+        wrapper->SetScene(AvatarScene::ChatWindow);
+        wrapper->EnableRefreshButton(TRUE);
+        wrapper->SetSizeState(1, FALSE);
+        wrapper->SetPosition({20, 20});
+        wrapper->SetSize(CFlashAvatarControl::kAvatarSize);
+        ASSERT_HRESULT_SUCCEEDED(wrapper->Create(frame.Get()));
+        business->SetControl(wrapper.Get());
+        host().loop.Pump();
+    }
+
+    // The server goes first, so that the answers it holds back let the transfers end.
+    void TearDown() override
+    {
+        service.reset();
+        if (business)
+            business->SetControl(nullptr);
+        if (wrapper) {
+            wrapper->SetBusiness(nullptr);
+            wrapper->Destroy();
+        }
+        wrapper.Reset();
+        business.Reset();
+        if (frame)
+            frame->Destroy();
+        frame.Reset();
+        automation.reset();
+        host().loop.Pump();
+        host().core.StopPlugin();
+        CGFDelayReleaseMgr& delayed = CGFDelayReleaseMgr::GetInstance();
+        for (int pass = 0; pass < 20 && delayed.IsRunning(); ++pass)
+            delayed.OnTimer(GetTickCount() + 10 * CGFDelayReleaseMgr::kDelayMs);
+        HostTest::TearDown();
+        EXPECT_TRUE(Sandbox::Player::Use(0));
+    }
+
+    std::vector<std::wstring> Tips()
+    {
+        std::vector<std::wstring> texts;
+        if (const Host::ChatSession* session = host().chats.Find(kBen)) {
+            for (const auto& [id, tip] : session->tips)
+                texts.push_back(tip.text);
+        }
+        return texts;
+    }
+
+    ComPtr<IFlashEngine> Engine()
+    {
+        CFlashAvatar* avatar = nullptr;
+        wrapper->GetAvatar(&avatar);
+        ComPtr<IFlashEngine> engine;
+        if (avatar)
+            avatar->GetEngine(&engine);
+        return engine;
+    }
+
+    // Until a movie other than the one given has drawn the avatar and shows in place of the still picture.
+    bool NewMovieShows(const ComPtr<IFlashEngine>& previous = nullptr)
+    {
+        return host().loop.AdvanceUntil(
+            [&] {
+                const ComPtr<IFlashEngine> engine = Engine();
+                return engine && engine.Get() != previous.Get() && !engine->IsHidden() && Still() &&
+                       Still()->IsHidden();
+            },
+            kRoadLimitMs);
+    }
+
+    ComPtr<IGFImage> Still() { return Util::GF::GetChildElement<IGFImage>(wrapper.Get(), L"SnapShot"); }
+
+    // As the user does it: the refresh button that shows over the avatar; then until the outcome is told.
+    void Refresh(const std::wstring& outcome)
+    {
+        ASSERT_TRUE(automation->Hover(wrapper.Get()));
+        ASSERT_TRUE(automation->Click(Util::GF::GetChildElement(wrapper.Get(), L"VezzoRefreshButtonNoWnd").Get()));
+        automation->MoveAway();
+        EXPECT_TRUE(
+            host().loop.AdvanceUntil([&] { return Tips() == std::vector<std::wstring>{outcome}; }, kRoadLimitMs));
+        EXPECT_FALSE(wrapper->IsRefreshPending());
+    }
+
+    std::unique_ptr<Service> service;
+    std::unique_ptr<Host::Automation> automation;
+    ComPtr<IGFFrame> frame;
+    ComPtr<CVezzoUIWrapper> wrapper;
+    ComPtr<CVezzoBusiness> business;
+};
+
+TEST_F(BusinessRoadTest, TheFriendsRefreshIsToldInTheChatAndTheAvatarIsBuiltAnew)
+{
+    ASSERT_TRUE(NewMovieShows());
+    ComPtr<IFlashEngine> shown = Engine();
+
+    Refresh(L"Updated. See outfit");
+    ASSERT_TRUE(NewMovieShows(shown));
+    shown = Engine();
+
+    Refresh(L"Nothing new. See outfit");
+    ASSERT_TRUE(NewMovieShows(shown));
+    shown = Engine();
+
+    // The friend dresses anew: his avatar follows without a tip.
+    host().loop.Advance(5000);
+    const DWORD stamp = service->ChangeOutfit(kBen, L"ben_sport.xml");
+    ASSERT_NE(stamp, 0u);
+    const auto stamps = Util::Core::GetService<IVezzo2TSMgr>();
+    ASSERT_TRUE(stamps);
+    ASSERT_TRUE(host().loop.RunUntil([&] {
+        VezzoTimeStamp record{};
+        BOOL found = FALSE;
+        stamps->QueryTimeStamp(kBen, &record, &found);
+        return found && record.dwAVTS == stamp;
+    }));
+    EXPECT_TRUE(NewMovieShows(shown));
+    EXPECT_TRUE(Tips().empty());
+}
+
+} // namespace
