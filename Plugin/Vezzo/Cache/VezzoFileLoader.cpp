@@ -287,12 +287,16 @@ HRESULT CYKVezzoFileLoader::ParseTimeStampReply(DWORD key, DWORD askedUin, IYKBu
     return S_OK;
 }
 
-// Every user still pending is looked at again, so that one whose address query got lost is asked again.
+// Every user still pending is looked at again, not only those of this reply: one whose address query is still out
+// is asked again. A user answered on the way is passed over.
 void CYKVezzoFileLoader::ProcessTimeStamps()
 {
     const std::map<DWORD, PendingGroup> pending = m_mapPending;
     for (const auto& [key, group] : pending) {
         for (const auto& [uin, record] : group) {
+            const auto still = m_mapPending.find(key);
+            if (still == m_mapPending.end() || !still->second.contains(uin))
+                continue;
             if (IsGifStale(record))
                 SendServerQuery(key, record);
             else
