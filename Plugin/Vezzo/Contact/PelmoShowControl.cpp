@@ -11,6 +11,7 @@ namespace {
 
 constexpr wchar_t kRefreshButtonLayout[] = L"VezzoPanel.xml|PelmoShowRefreshButton";
 constexpr wchar_t kToolbarLayout[] = L"VezzoPanel.xml|PelmoShowToolbar";
+constexpr wchar_t kTipLayout[] = L"VezzoPanel.xml|PelmoShowTip";
 // The avatar's refresh button, whose place the tip keeps clear of.
 constexpr wchar_t kRefreshSpotLayout[] = L"VezzoPanel.xml|VezzoRefreshButtonNoWnd";
 
@@ -21,8 +22,9 @@ constexpr wchar_t kChangeImageButton[] = L"ChangeImage";
 constexpr wchar_t kWebSiteTag[] = L"PelmoShow";
 constexpr UINT kIdleId = 0;
 
-// Margins of the tip's text: left, top, right, bottom.
-constexpr RECT kTipTextMargins{3, 1, 1, 0};
+// Margins of the tip's text: left, top, right, bottom. Inside the tip's border, the text needs as much room on the
+// right as on the left to show its last letter whole.
+constexpr RECT kTipTextMargins{3, 2, 3, 2};
 
 bool IsPelmoUserSelf()
 {
@@ -267,16 +269,11 @@ void CPelmoShowControl::AttachTip()
     const auto tip = Util::Core::CreateInstance<IGFTipWindow>();
     if (!tip || FAILED(tip->Create(nullptr)))
         return;
-    const auto panel = Util::Core::CreateInstance<IGFStackPanel>();
-    const auto text = Util::Core::CreateInstance<IGFStatic>();
-    if (!panel || !text || FAILED(panel->Create(tip.Get()))) {
+    // A stack with the text inside it; the layout's padding is room that the tip's size counts.
+    if (!Util::GF::CreateGFElementByXtml<IGFStackPanel>(Util::GF::PluginLayout(kTipLayout), tip.Get())) {
         tip->Destroy();
         return;
     }
-    text->SetText(TextOf(LoadPluginString(L"IDS_VEZZO_PELMOSHOW_TIP")));
-    text->SetMargins(kTipTextMargins);
-    text->Create(panel.Get());
-    panel->SetMargins({});
     m_picture->SetToolTip({});
     tip->AttachTo(m_picture.Get());
     m_tip = tip;

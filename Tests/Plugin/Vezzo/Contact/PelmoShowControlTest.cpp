@@ -5,6 +5,7 @@
 #include "Host/Ui/Automation.h"
 #include "ObjectMap.h"
 #include "Sdk/Files.h"
+#include "Services/IContactImageControl.h"
 #include "Services/ISelfImageMgr.h"
 #include "Support/HostTest.h"
 
@@ -449,3 +450,51 @@ TEST_F(PelmoShowControlTest, TheButtonsShowOnlyWhileTheCursorIsOverItAndTheResti
 }
 
 } // namespace
+
+// Off until the avatar wrapper lets go of its toolbar when its element is torn down: it keeps the destroyed panel and
+// shows that one on the next hover.
+TEST_F(PelmoShowControlTest, DISABLED_AContactWhoLeavesTheAvatarForAPictureAndComesBackHasAWorkingAvatarAgain)
+{
+    host().contacts.Add(kFriend).product = IMProduct::Pelmo;
+    ASSERT_EQ(images->SetImageType(kFriend, ImageType::Avatar), S_OK);
+    pelmo->pictures[kFriend] = {4, {}};
+    const auto control = Com::Query<IContactImageControl>(host().core.Create(__uuidof(IContactImageControl)));
+    ASSERT_TRUE(control);
+    control->SetUin(kFriend);
+    control->SetLayout(ImageLayout::SideBar, FALSE);
+    control->SetRefreshButton(TRUE);
+    control->SetFuncPanel(TRUE);
+    control->SetScene(AvatarScene::ChatWindow);
+    const ComPtr<IGFElement> slot = Util::GF::CreateObject<IGFElement>();
+    slot->SetPosition({20, 20});
+    slot->Create(frame.Get());
+    ASSERT_EQ(control->Create(slot.Get()), S_OK);
+    const auto child = [&] {
+        const auto children = control->GetChildren();
+        return children.empty() ? nullptr : children.front();
+    };
+    const auto avatarToolbarShows = [&] {
+        automation->MoveAway();
+        host().loop.Advance(100);
+        EXPECT_TRUE(automation->Hover(child().Get()));
+        host().loop.Advance(Host::Timers::kIdlePaceMs);
+        const auto toolbar = Util::GF::GetChildElement(child().Get(), L"VezzoFunc");
+        return toolbar && Host::Automation::IsShown(toolbar.Get());
+    };
+    const ComPtr<IGFElement> avatar = child();
+    ASSERT_TRUE(avatar);
+    EXPECT_TRUE(avatarToolbarShows());
+
+    ASSERT_EQ(images->SetImageType(kFriend, ImageType::System), S_OK);
+    ASSERT_NE(child().Get(), avatar.Get());
+    EXPECT_EQ(FileOf(child().Get()), SystemPicture(4));
+    automation->MoveAway();
+    ASSERT_TRUE(automation->Hover(child().Get()));
+    host().loop.Advance(Host::Timers::kIdlePaceMs);
+    EXPECT_TRUE(Host::Automation::IsShown(Util::GF::GetChildElement(child().Get(), L"PelmoShowToolbar").Get()));
+
+    ASSERT_EQ(images->SetImageType(kFriend, ImageType::Avatar), S_OK);
+    EXPECT_EQ(child().Get(), avatar.Get());
+    EXPECT_TRUE(avatarToolbarShows());
+    EXPECT_EQ(automation->Capture(avatar.Get()).size.cx, 140);
+}
