@@ -271,6 +271,18 @@ TEST_F(PelmoShowMgrTest, AFailedFetchKeepsTheOldPictureWritesNothingElsewhereAnd
     }
 }
 
+TEST_F(PelmoShowMgrTest, AnAnswerRepeatedWhileTheConnectionIsMadeOpensNoSecondOne)
+{
+    const std::string picture = Picture('r');
+    ASSERT_EQ(pelmoShow->ReceivePelmoShow(kFriend, CustomAnswer(picture).Get()), S_OK);
+    ASSERT_EQ(pelmoShow->ReceivePelmoShow(kFriend, CustomAnswer(picture).Get()), S_OK);
+    ServePicture(picture);
+    ASSERT_TRUE(Await([&] { return Type(kFriend) == ImageType::Custom; }));
+    host().loop.Settle();
+    EXPECT_FALSE(peer.CallWaiting());
+    EXPECT_EQ(events->files.size(), 1u);
+}
+
 TEST_F(PelmoShowMgrTest, AnOfferedNameWithAPathIsNotUsed)
 {
     const std::string picture = Picture('p');
@@ -351,6 +363,13 @@ TEST_F(PelmoShowOwnerTest, ARequestForAnotherUserOrOnAnotherApplicationsConnecti
     peer.Hangup();
     EXPECT_FALSE(Call(GUID{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}}));
     EXPECT_TRUE(peer.HungUp());
+}
+
+TEST_F(PelmoShowOwnerTest, AFriendToWhomNoCommandsMayGoIsNotAnswered)
+{
+    ASSERT_TRUE(Util::FS::WriteWholeFile(ownFile, std::vector<BYTE>{'g', 'i', 'f'}));
+    host().contacts.Add(kFriend).allowsCCCommands = false;
+    EXPECT_FALSE(Call());
 }
 
 TEST_F(PelmoShowOwnerTest, ASendThatCannotStartLetsTheNextRequestThrough)
