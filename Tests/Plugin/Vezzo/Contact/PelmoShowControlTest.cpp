@@ -498,3 +498,51 @@ TEST_F(PelmoShowControlTest, DISABLED_AContactWhoLeavesTheAvatarForAPictureAndCo
     EXPECT_TRUE(avatarToolbarShows());
     EXPECT_EQ(automation->Capture(avatar.Get()).size.cx, 140);
 }
+
+TEST_F(PelmoShowControlTest, TheSlotShowsWhatTheDisplayRuleGivesForWhichClientEachSideRuns)
+{
+    const std::wstring custom = dataFolder() + L"custom.gif";
+    const std::wstring avatar = L"the avatar";
+    const struct {
+        const char* name;
+        bool selfPelmo;
+        bool own;
+        bool contactPelmo;
+        BYTE chosen;
+        std::wstring shown;
+    } cases[] = {
+        {"both in the second client: his custom picture", true, false, true, ImageType::Custom, custom},
+        {"both in the second client: his avatar", true, false, true, ImageType::Avatar, avatar},
+        {"both in the second client: his system picture", true, false, true, ImageType::System, SystemPicture(8)},
+        {"only this side in it", true, false, false, ImageType::Avatar, SystemPicture(8)},
+        {"only he in it: a custom picture is shown as his system one", false, false, true, ImageType::Custom,
+         SystemPicture(8)},
+        {"only he in it: his avatar", false, false, true, ImageType::Avatar, avatar},
+        {"neither", false, false, false, ImageType::System, avatar},
+        {"the own picture in the second client", true, true, false, ImageType::Custom, custom},
+        {"the own picture in the main client", false, true, false, ImageType::Custom, avatar},
+    };
+    DWORD uin = kFriend;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const DWORD contact = test.own ? kSelfUin : ++uin;
+        host().contacts.Self().product = test.selfPelmo ? IMProduct::Pelmo : IMProduct::Main;
+        if (!test.own)
+            host().contacts.Add(contact).product = test.contactPelmo ? IMProduct::Pelmo : IMProduct::Main;
+        pelmo->pictures[contact] = {8, custom};
+        ASSERT_EQ(images->SetImageType(contact, test.chosen), S_OK);
+
+        const auto control = Com::Query<IContactImageControl>(host().core.Create(__uuidof(IContactImageControl)));
+        ASSERT_TRUE(control);
+        control->SetUin(contact);
+        control->SetLayout(ImageLayout::SideBar, FALSE);
+        const ComPtr<IGFElement> slot = Util::GF::CreateObject<IGFElement>();
+        slot->Create(frame.Get());
+        ASSERT_EQ(control->Create(slot.Get()), S_OK);
+        const auto children = control->GetChildren();
+        ASSERT_EQ(children.size(), 1u);
+        const bool picture = Com::Query<IPelmoShowControl>(children.front()) != nullptr;
+        EXPECT_EQ(picture ? FileOf(children.front().Get()) : avatar, test.shown);
+        slot->Destroy();
+    }
+}
