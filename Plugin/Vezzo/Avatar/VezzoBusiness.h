@@ -5,7 +5,8 @@
 //
 // Whoever places an avatar control creates one beside it, links the two (the control's SetBusiness, SetControl here)
 // and drops both together. The control is kept without a reference; the link ends with SetControl(nullptr) and by
-// itself when the control is destroyed, after which every event is ignored and every request of the movie fails.
+// itself when the control is destroyed, after which every event is ignored and every request of the movie but OpenURL
+// fails.
 // Its sinks stay advised for the object's whole life, so every handler first checks that the event concerns the
 // control's user. User-interface thread.
 #pragma once
