@@ -60,8 +60,10 @@ try {
     m_sink = sink;
 
     RETURN_IF_FAILED(CGFElementImpl::Create(parent));
-    // The player covers the engine's element wherever that is moved.
+    // The player covers the engine's element wherever that is moved, and what the movie leaves of the mouse is the
+    // engine's own.
     player->SetFill(true);
+    player->SetPassesInput(true);
     if (!windowless)
         Com::Query<IGFActiveXContainer>(player)->SetEventTarget(this);
     if (const HRESULT created = player->Create(this); FAILED(created)) {
