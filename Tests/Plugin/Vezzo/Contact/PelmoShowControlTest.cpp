@@ -97,7 +97,8 @@ protected:
         pelmo = Com::Make<PelmoPictures>();
         selfImages = Com::Make<SelfImages>();
         host().core.SetService(__uuidof(IVezzoFileMgr), files.Get());
-        host().core.SetService(__uuidof(IPelmoShow), pelmo.Get());
+        if (fakePictures)
+            host().core.SetService(__uuidof(IPelmoShow), pelmo.Get());
         host().core.SetService(__uuidof(ISelfImageMgr), selfImages.Get());
         automation = std::make_unique<Host::Automation>(host().loop, host().ui);
         ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
@@ -197,6 +198,8 @@ protected:
                            [&](const std::wstring& text) { return text.find(wanted) != std::wstring::npos; });
     }
 
+    // Whether the second client's picture service is played by the test.
+    bool fakePictures = true;
     HRESULT created = E_PENDING;
     int idleCalls = 0;
     // The real time that those calls took.
@@ -449,8 +452,6 @@ TEST_F(PelmoShowControlTest, TheButtonsShowOnlyWhileTheCursorIsOverItAndTheResti
     EXPECT_EQ(idleCalls, 0);
 }
 
-} // namespace
-
 // Off until the avatar wrapper lets go of its toolbar when its element is torn down: it keeps the destroyed panel and
 // shows that one on the next hover.
 TEST_F(PelmoShowControlTest, DISABLED_AContactWhoLeavesTheAvatarForAPictureAndComesBackHasAWorkingAvatarAgain)
@@ -546,3 +547,31 @@ TEST_F(PelmoShowControlTest, TheSlotShowsWhatTheDisplayRuleGivesForWhichClientEa
         slot->Destroy();
     }
 }
+
+// With the plug-in's own picture service, which fires the picture events.
+class PelmoShowControlServiceTest : public PelmoShowControlTest {
+protected:
+    PelmoShowControlServiceTest() { fakePictures = false; }
+};
+
+TEST_F(PelmoShowControlServiceTest, TheOwnPictureFollowsTheUsersChoiceOfASystemAndThenACustomPicture)
+{
+    host().contacts.Self().product = IMProduct::Pelmo;
+    ASSERT_EQ(images->SetImageType(kSelfUin, ImageType::System), S_OK);
+    const auto control = MakeControl(kSelfUin, {});
+    ASSERT_EQ(created, S_OK);
+    EXPECT_THAT(FileOf(control.Get()), testing::StartsWith(L"Vezzodata:SysPersonalImage\\default_PelmoShow_"));
+
+    ASSERT_EQ(images->SetSelfContactImage(ImageType::System,
+                                          Util::Data::CreateYKData({{PelmoShowInfo::SystemIndex, BYTE{7}}}).Get()),
+              S_OK);
+    EXPECT_EQ(FileOf(control.Get()), SystemPicture(7));
+
+    const std::wstring custom = dataFolder() + L"mine.gif";
+    ASSERT_EQ(images->SetSelfContactImage(ImageType::Custom,
+                                          Util::Data::CreateYKData({{PelmoShowInfo::CustomFile, custom}}).Get()),
+              S_OK);
+    EXPECT_EQ(FileOf(control.Get()), custom);
+}
+
+} // namespace
