@@ -194,8 +194,11 @@ STDMETHODIMP CFlashAvatarControl::Uninit()
     m_frameMessages.Detach();
     RemoveEventListener(m_closingSink);
     m_movieMessages.Detach();
-    // The parent holds this control; it must not be held back by it once the control has left.
+    // The parent holds this control; it must not be held back by it once the control has left. The still picture went
+    // with the control's children, and the pop-up would stay over nothing: a control created again makes both anew.
     m_parent.Reset();
+    m_snapShot.Reset();
+    m_magicMovie.reset();
     return CGFElementImpl::Uninit();
 }
 

@@ -82,6 +82,13 @@ STDMETHODIMP CVezzoUIWrapper::Uninit()
     // The message helper listens to this element itself, and would keep it.
     m_buttonMessages.Detach();
     m_buttonEvents.DetachAll();
+    // The toolbar went with the control's children; a control created again builds it anew.
+    m_spRefreshButton.Reset();
+    m_spFuncPanel.Reset();
+    m_spStretchButton.Reset();
+    m_spQuickChangeButton.Reset();
+    m_spPanelRefreshButton.Reset();
+    m_bStretchHover = FALSE;
     return CFlashAvatarControl::Uninit();
 }
 

@@ -126,6 +126,33 @@ TEST_F(VezzoUIWrapperTest, ClosingTheWindowLeavesNoWrapperBehind)
 } // namespace
 namespace {
 
+TEST_F(VezzoUIWrapperTest, IsWholeAgainWhenItIsCreatedAgainAfterItWasDestroyed)
+{
+    host().client.SetBit(ControlBit::FriendAutoToolbar, true);
+    ASSERT_EQ(PlaceWrapper(kFriend, AvatarScene::ChatWindow, TRUE), S_OK);
+    BuildMovie();
+    wrapper->Destroy();
+    ReleaseDelayed();
+
+    ASSERT_EQ(wrapper->Create(frame.Get()), S_OK);
+    const auto still = Util::GF::GetChildElement<IGFImage>(wrapper.Get(), L"SnapShot");
+    ASSERT_TRUE(still);
+    EXPECT_TRUE(Host::Automation::IsShown(still.Get()));
+    EXPECT_FALSE(still->GetPicture().empty());
+    BuildMovie();
+    CFlashAvatar* avatar = nullptr;
+    static_cast<CVezzoUIWrapper*>(wrapper.Get())->GetAvatar(&avatar);
+    ASSERT_TRUE(avatar);
+    ComPtr<IFlashEngine> engine;
+    ASSERT_EQ(avatar->GetEngine(&engine), S_OK);
+    EXPECT_EQ(engine->GetParent().Get(), wrapper.Get());
+    // The toolbar is built anew on the next hover.
+    ASSERT_TRUE(automation->Hover(wrapper.Get()));
+    const auto panel = Util::GF::GetChildElement(wrapper.Get(), L"VezzoFunc");
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(Host::Automation::IsShown(panel.Get()));
+}
+
 TEST_F(VezzoUIWrapperTest, OpensItsMenuAtARightClickOnThePlayersMovieOnBothHostingPaths)
 {
     host().core.SetClass(__uuidof(IGFFlashElement), Host::MakeFlashElement);
