@@ -452,9 +452,7 @@ TEST_F(PelmoShowControlTest, TheButtonsShowOnlyWhileTheCursorIsOverItAndTheResti
     EXPECT_EQ(idleCalls, 0);
 }
 
-// Off until the avatar wrapper lets go of its toolbar when its element is torn down: it keeps the destroyed panel and
-// shows that one on the next hover.
-TEST_F(PelmoShowControlTest, DISABLED_AContactWhoLeavesTheAvatarForAPictureAndComesBackHasAWorkingAvatarAgain)
+TEST_F(PelmoShowControlTest, AContactWhoLeavesTheAvatarForAPictureAndComesBackHasAWorkingAvatarAgain)
 {
     host().contacts.Add(kFriend).product = IMProduct::Pelmo;
     ASSERT_EQ(images->SetImageType(kFriend, ImageType::Avatar), S_OK);
