@@ -14,6 +14,8 @@ namespace {
 
 // How often the reader looks whether it should stop, since closing its socket need not wake it.
 constexpr long kPollMs = 20;
+// How long a link that is stopped lets its writer pass on what was sent before, such as a last receipt.
+constexpr auto kDrainTime = std::chrono::milliseconds(200);
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -35,6 +37,8 @@ struct PeerLink::State {
     std::mutex lock;
     std::condition_variable wake;
     std::deque<std::vector<BYTE>> outgoing;
+    // The writer has a frame in hand.
+    bool writing = false;
     std::vector<std::weak_ptr<Hold>> holds;
 
     // User-interface thread only.
@@ -123,6 +127,15 @@ struct PeerLink::State {
         });
     }
 
+    void Finished()
+    {
+        {
+            const std::lock_guard guard(lock);
+            writing = false;
+        }
+        wake.notify_all();
+    }
+
     void Write()
     {
         for (;;) {
@@ -134,15 +147,17 @@ struct PeerLink::State {
                     return;
                 frame = std::move(outgoing.front());
                 outgoing.pop_front();
+                writing = true;
             }
             size_t done = 0;
             while (done < frame.size()) {
                 const int sent = send(handle, reinterpret_cast<const char*>(frame.data() + done),
                                       static_cast<int>(frame.size() - done), 0);
                 if (sent <= 0)
-                    return;
+                    return Finished();
                 done += static_cast<size_t>(sent);
             }
+            Finished();
             Post([](State& state) {
                 if (const Progress progress = state.progress)
                     progress();
@@ -215,10 +230,14 @@ void PeerLink::Send(BYTE kind, std::span<const BYTE> payload)
 
 void PeerLink::Stop()
 {
-    if (m_state->stopping.exchange(true))
+    if (m_state->stopping)
         return;
     {
-        const std::lock_guard guard(m_state->lock);
+        std::unique_lock guard(m_state->lock);
+        if (m_state->writer.joinable())
+            m_state->wake.wait_for(guard, kDrainTime,
+                                   [this] { return m_state->outgoing.empty() && !m_state->writing; });
+        m_state->stopping = true;
         m_state->outgoing.clear();
         for (const auto& weak : m_state->holds) {
             if (const auto hold = weak.lock())

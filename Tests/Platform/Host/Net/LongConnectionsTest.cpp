@@ -259,6 +259,8 @@ TEST_F(LongConnectionsTest, AReceivedFileTakesOnlyItsGivenPlaceOnceWholeAndTheSe
     EXPECT_EQ(std::string(stored->begin(), stored->end()), content);
     EXPECT_FALSE(FS::IsFileExist(dataFolder() + L"..\\..\\elsewhere.gif"));
     EXPECT_FALSE(FS::IsFileExist(dataFolder() + L"elsewhere.gif"));
+    // A connection closed at once still lets the receipt go.
+    connection->Close();
     std::optional<ScriptedPeer::Frame> receipt;
     ASSERT_TRUE(Await([&] { return (receipt = peer.Next()).has_value(); }));
     EXPECT_EQ(receipt->kind, ScriptedPeer::FileStored);

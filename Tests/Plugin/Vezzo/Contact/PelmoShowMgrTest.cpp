@@ -354,9 +354,13 @@ TEST_F(PelmoShowOwnerTest, TheOwnPictureIsSentOnceToTheFriendWhoAsksForItself)
 TEST_F(PelmoShowOwnerTest, ARequestForAnotherUserOrOnAnotherApplicationsConnectionGetsNoFile)
 {
     ASSERT_TRUE(Util::FS::WriteWholeFile(ownFile, std::vector<BYTE>{'g', 'i', 'f'}));
+    int heard = 0;
+    host().journal.onLog = [&](const Host::LogLine& line) { heard += line.text.starts_with(L"收到数据"); };
     ASSERT_TRUE(Call());
     Ask(kFriend + 1);
     peer.Send(ScriptedPeer::Data, {0, 15, '2', 0, 'x', 0});
+    ASSERT_TRUE(Await([&] { return heard == 2; }));
+    host().journal.onLog = nullptr;
     host().loop.Settle();
     EXPECT_FALSE(peer.Next().has_value());
 
@@ -374,9 +378,19 @@ TEST_F(PelmoShowOwnerTest, AFriendToWhomNoCommandsMayGoIsNotAnswered)
 
 TEST_F(PelmoShowOwnerTest, ASendThatCannotStartLetsTheNextRequestThrough)
 {
+    // The picture is known, and its file then goes.
+    ASSERT_TRUE(Util::FS::WriteWholeFile(ownFile, std::vector<BYTE>{'g', 'i', 'f'}));
+    ComPtr<IYKData> info;
+    ASSERT_EQ(pelmoShow->GetPelmoShowInfo(kSelfUin, &info), S_OK);
+    ASSERT_TRUE(FS::DeleteFileW(ownFile));
+    bool refused = false;
+    host().journal.onLog = [&](const Host::LogLine& line) {
+        refused = refused || line.text.find(L"失败发送") != std::wstring::npos;
+    };
     ASSERT_TRUE(Call());
     Ask(kFriend);
-    host().loop.Settle();
+    ASSERT_TRUE(Await([&] { return refused; }));
+    host().journal.onLog = nullptr;
     EXPECT_FALSE(peer.Next().has_value());
 
     const std::string picture = Picture('l');
