@@ -71,6 +71,28 @@ std::vector<MsgText> TextsOf(const Host::ChatTip& tip)
     return texts;
 }
 
+// The texts cut at their line breaks, each line with its part of the links.
+std::vector<std::vector<MsgText>> Lines(const std::vector<MsgText>& parts)
+{
+    std::vector<std::vector<MsgText>> lines(1);
+    for (const MsgText& part : parts) {
+        size_t start = 0;
+        for (;;) {
+            const size_t end = part.text.find(L'\n', start);
+            std::wstring piece = part.text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+            std::erase(piece, L'\r');
+            if (!piece.empty())
+                lines.back().push_back({piece, part.link, part.properties});
+            if (end == std::wstring::npos)
+                break;
+            lines.emplace_back();
+            start = end + 1;
+        }
+    }
+    std::erase_if(lines, [](const std::vector<MsgText>& line) { return line.empty(); });
+    return lines;
+}
+
 // What the partner says, one after the other, when he is made to write.
 constexpr const wchar_t* kPartnerLines[] = {
     L"Hi! Have you seen my new look?",
@@ -180,15 +202,10 @@ void ChatWindow::ShowSession()
         if (!line)
             continue;
         const Host::Contact* sender = message.sender ? m_windows.host.contacts.Find(message.sender) : nullptr;
-        const auto senderText = Windows::Child<IGFStatic>(line.Get(), L"LineSender");
-        const auto text = Windows::Child<IGFStatic>(line.Get(), L"LineText");
-        if (senderText)
+        if (const auto senderText = Windows::Child<IGFStatic>(line.Get(), L"LineSender"))
             senderText->SetText(sender ? sender->name : L"Notice");
-        if (text) {
-            ShowLinked(m_windows, m_partner, text.Get(), TextsOf(message.pack.Get()));
-            if (message.kind == MsgKind::Notice || !sender)
-                text->ApplyStyle(L"Messengerxtml:Messenger.xml|NoticeText");
-        }
+        ShowLines(line->FindChild(L"LineBody").Get(), L"LineText", TextsOf(message.pack.Get()),
+                  message.kind == MsgKind::Notice || !sender);
         last = line;
     }
     if (last) {
@@ -199,9 +216,20 @@ void ChatWindow::ShowSession()
     for (const ComPtr<IGFElement>& shown : tips->GetChildren())
         shown->Destroy();
     for (const auto& [id, tip] : session->tips) {
-        const ComPtr<IGFElement> line = m_windows.Build(L"TipLine", tips.Get());
-        if (const ComPtr<IGFElement> text = line ? line->FindChild(L"TipText") : nullptr)
-            ShowLinked(m_windows, m_partner, text.Get(), TextsOf(tip));
+        if (const ComPtr<IGFElement> line = m_windows.Build(L"TipLine", tips.Get()))
+            ShowLines(line->FindChild(L"TipBody").Get(), L"TipText", TextsOf(tip), false);
+    }
+}
+
+void ChatWindow::ShowLines(IGFElement* body, const wchar_t* layout, const std::vector<MsgText>& parts, bool notice)
+{
+    for (const std::vector<MsgText>& line : Lines(parts)) {
+        const ComPtr<IGFElement> text = body ? m_windows.Build(layout, body) : nullptr;
+        if (!text)
+            continue;
+        ShowLinked(m_windows, m_partner, text.Get(), line);
+        if (notice)
+            text->ApplyStyle(L"Messengerxtml:Messenger.xml|NoticeText");
     }
 }
 

@@ -34,6 +34,8 @@ public:
     void ShowTyping(bool typing);
 
 private:
+    // One text element for each line of the parts, in the body.
+    void ShowLines(IGFElement* body, const wchar_t* layout, const std::vector<MsgText>& parts, bool notice);
     void Send();
 
     Windows& m_windows;

@@ -211,7 +211,7 @@ TEST_F(MessengerWindowsTest, NoticesAndTipsThatThePluginWritesShowInTheChatWindo
     const auto WebLink = [](const wchar_t* address) {
         return MsgLink{kWebLink, {}, CreateYKData({{L"strLinkHttp", CYKStringW(address)}})};
     };
-    const auto notice = Util::Msg::CreateMsgPack({MsgText{L"Your player is too old. ", std::nullopt, nullptr},
+    const auto notice = Util::Msg::CreateMsgPack({MsgText{L"Your player is too old.\r\n", std::nullopt, nullptr},
                                                   MsgText{L"Update it", WebLink(L"https://player.test/"), nullptr}});
     ASSERT_TRUE(Util::ChatSession::WriteMsgInContactChatSession(Service::kCleo, notice.Get(), MsgKind::Notice));
     const auto link = CreateYKData({{L"guidLink", kWebLink},
@@ -225,9 +225,12 @@ TEST_F(MessengerWindowsTest, NoticesAndTipsThatThePluginWritesShowInTheChatWindo
     const ComPtr<IGFElement> history = chat->Frame()->FindChild(L"History");
     const ComPtr<IGFElement> tips = chat->Frame()->FindChild(L"Tips");
     EXPECT_THAT(Host::Automation::Texts(history.Get()),
-                testing::ElementsAre(L"Notice", L"Your player is too old. Update it"));
+                testing::ElementsAre(L"Notice", L"Your player is too old.", L"Update it"));
     EXPECT_THAT(Host::Automation::Texts(tips.Get()), testing::ElementsAre(L"A new outfit, see it"));
-    ASSERT_TRUE(automation().Click(history->FindChild(L"LineText").Get()));
+    // Each line of a text is one element; the second holds the link.
+    const auto lines = history->FindChild(L"LineBody")->GetChildren();
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_TRUE(automation().Click(lines[1].Get()));
     ASSERT_TRUE(automation().Click(tips->FindChild(L"TipText").Get()));
     ASSERT_EQ(host().urls.opened.size(), 2u);
     EXPECT_EQ(host().urls.opened[0].url, L"https://player.test/");
