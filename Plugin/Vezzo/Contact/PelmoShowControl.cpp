@@ -151,6 +151,8 @@ try {
         Util::GF::CreateGFElementByXtml<IGFElement>(Util::GF::PluginLayout(kRefreshSpotLayout), GetElement());
 
     ShowImage(GetContactDisplayImageType(m_uin));
+    // Bound again for an element that is created once more after it was torn down.
+    m_idle.Bind(&CPelmoShowControl::OnIdle);
     Util::Core::Advise(__uuidof(IContactImageEvt), GUID_NULL, nullptr, m_imageEvents);
     Util::Core::Advise(__uuidof(IPelmoShowEvt), GUID_NULL, nullptr, m_pelmoEvents);
     PlaceRefreshButton();

@@ -446,10 +446,21 @@ TEST_F(PelmoShowControlTest, TheButtonsShowOnlyWhileTheCursorIsOverItAndTheResti
 
     // Torn down while the cursor rests on it, it is polled no more.
     ASSERT_TRUE(automation->Hover(control.Get()));
+    const ComPtr<IGFElement> slot = control->GetParent();
     control->Destroy();
     idleCalls = 0;
     host().loop.Advance(1000);
     EXPECT_EQ(idleCalls, 0);
+
+    // Created again, it builds its buttons anew and polls again.
+    automation->MoveAway();
+    ASSERT_EQ(control->Create(slot.Get()), S_OK);
+    ASSERT_TRUE(automation->Hover(control.Get()));
+    host().loop.Advance(Host::Timers::kIdlePaceMs);
+    const auto again = Util::GF::GetChildElement(control.Get(), L"PelmoShowToolbar");
+    ASSERT_TRUE(again);
+    EXPECT_NE(again.Get(), toolbar.Get());
+    EXPECT_TRUE(Host::Automation::IsShown(again.Get()));
 }
 
 TEST_F(PelmoShowControlTest, AContactWhoLeavesTheAvatarForAPictureAndComesBackHasAWorkingAvatarAgain)
