@@ -108,8 +108,11 @@ BOOL CCustomPelmoShowTaskMgr::CreateLongCnnForReceiving()
     info->SetAppGuid(PelmoShowPeer::kAppGuid);
     info->SetAppNumber(PelmoShowPeer::kAppNumber);
     info->SetPeerUin(m_peer);
-    if (FAILED(connection->RequestHandShake()))
+    if (FAILED(connection->RequestHandShake())) {
+        // Kept, a connection that never started would pass for one being set up, and turn every later fetch away.
+        DropReceivingConnection();
         return FALSE;
+    }
     YKTimer::SetTimeout(kTimeoutMs, m_timer, kTimeoutId);
     TASK_LOG(L"RequestHandShake成功.\n");
     return TRUE;

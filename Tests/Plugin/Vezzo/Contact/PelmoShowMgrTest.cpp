@@ -482,3 +482,22 @@ TEST_F(PelmoShowMgrTest, TheFirstLookUpDrawsTheOwnIndexOnceAndClearsAPictureWhos
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PelmoShowMgrTest, AFetchThatCannotStartIsTriedAfreshNextTime)
+{
+    auto* const service = dynamic_cast<CPelmoShowMgr*>(pelmoShow.Get());
+    ASSERT_TRUE(service);
+    EXPECT_EQ(service->GetOrCreateTask(0), nullptr);
+    EXPECT_EQ(service->GetOrCreateTask(kFriend), service->GetOrCreateTask(kFriend));
+
+    // Nobody can call himself.
+    CCustomPelmoShowTaskMgr task(kSelfUin);
+    EXPECT_EQ(FS::ConvertToPureFile(task.FilePath()),
+              FS::ConvertToPureFile(L"UserDataMisc:Vezzo\\pelmoshow_" + std::to_wstring(kSelfUin) + L".gif"));
+    EXPECT_FALSE(task.StartRequestForRecving());
+    EXPECT_FALSE(task.StartRequestForRecving());
+}
+
+} // namespace
