@@ -387,3 +387,17 @@ TEST_F(VezzoFileLoaderTest, TheFileManagerBringsTheGifAndSaysSo)
     EXPECT_EQ(Downloads(kEve), 1u);
     host().core.Unadvise(__uuidof(IVezzoEvtExt), Com::Query<IUnknown>(answers.Get()).Get());
 }
+
+TEST_F(VezzoFileLoaderTest, ATimeStampQueryAnsweredWithAFailureFailsAtOnceAndCanBeAskedAgain)
+{
+    service->Udp().Handle(GifUsers::kStampCommand, [](const Sandbox::UdpRequest&) {
+        return std::optional(std::vector<BYTE>{1, 0, 0, 0});
+    });
+    // Without waiting for the time-out.
+    ASSERT_EQ(loader->GetFile(kEve, answers.Get(), FALSE), S_OK);
+    ASSERT_TRUE(host().loop.RunUntil([&] { return !answers->heard.empty(); }));
+    EXPECT_THAT(answers->heard, ElementsAre(Failed(kEve)));
+    EXPECT_EQ(Fetch(kEve), Failed(kEve));
+    EXPECT_EQ(Queries(GifUsers::kStampCommand), 2u);
+    EXPECT_EQ(Queries(GifUsers::kServerCommand), 0u);
+}
