@@ -56,15 +56,6 @@ COM_CATCH_RETURN()
 HRESULT FlashElement::KindMessage(IGFElement* source, GFMessage& message)
 {
     if (message.id == GFMsg::RButtonUp) {
-        // An element that passes its input on lets its parent have the right click as its own first; the player's
-        // menu is for a click that nobody wants.
-        if (Node* parent = ParentNode(); parent && m_props.passesInput) {
-            GFMessage passed = message;
-            if (parent->RouteInput(passed)) {
-                message.handled = true;
-                return S_OK;
-            }
-        }
         ShowPlayerMenu(m_control.Player(), message.screenPoint);
         message.handled = true;
         return S_OK;

@@ -60,10 +60,8 @@ try {
     m_sink = sink;
 
     RETURN_IF_FAILED(CGFElementImpl::Create(parent));
-    // The player covers the engine's element wherever that is moved, and what the movie leaves of the mouse is the
-    // engine's own.
+    // The player covers the engine's element wherever that is moved.
     player->SetFill(true);
-    player->SetPassesInput(true);
     if (!windowless)
         Com::Query<IGFActiveXContainer>(player)->SetEventTarget(this);
     if (const HRESULT created = player->Create(this); FAILED(created)) {

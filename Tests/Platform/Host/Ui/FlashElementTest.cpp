@@ -239,31 +239,3 @@ TEST_F(FlashElementTest, ARightClickShowsThePlayersMenuUnlessAListenerHandledIt)
         EXPECT_FALSE(automation().FindFrame(Host::kPlayerMenuName));
     }
 }
-
-// A player element that passes its input on, as a plug-in's movie inside its control does, offers the click to its
-// parent first.
-TEST_F(FlashElementTest, ARightClickOnAnElementThatPassesItsInputOnGoesToItsParentFirst)
-{
-    const ComPtr<IGFElement> parent = Add(frame.Get(), [](GFProperties& props) { props.size = {140, 226}; });
-    const auto element = AddPlayerElement<IGFFlashElement>({0, 0, 140, 226}, parent.Get());
-    element->SetPassesInput(true);
-    std::vector<IGFElement*> heard;
-    bool wanted = true;
-    const auto handler = Com::Make<MessageSink>([&](IGFElement* source, GFMessage& message) {
-        if (message.id != GFMsg::RButtonUp)
-            return;
-        heard.push_back(source);
-        message.handled = wanted;
-    });
-    Com::Query<IGFMessageSource>(parent)->AddMessageListener(handler.Get());
-
-    ASSERT_TRUE(automation().RightClick(element.Get()));
-    EXPECT_EQ(heard, std::vector<IGFElement*>{parent.Get()});
-    EXPECT_FALSE(automation().FindFrame(Host::kPlayerMenuName));
-
-    wanted = false;
-    ASSERT_TRUE(automation().RightClick(element.Get()));
-    const auto menu = automation().FindFrame(Host::kPlayerMenuName);
-    ASSERT_TRUE(menu);
-    menu->Destroy();
-}

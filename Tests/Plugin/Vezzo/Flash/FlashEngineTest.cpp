@@ -96,12 +96,9 @@ TEST_F(FlashEngineTest, LiesAtTheOffsetWithTheSizeOfTheRectangle)
     const POINT offset{1, 2};
     EXPECT_EQ(engine->SetRect(&moved, &offset), S_OK);
     EXPECT_EQ(Edges(engine->GetBounds()), Edges({1, 2, 21, 32}));
-    // The player covers the engine, and what the movie leaves of the mouse, a right click included, goes on as the
-    // engine's own and from there to the element that the engine lies in.
+    // The player covers the engine.
     const ComPtr<IGFElement> player = windowless.Get();
     EXPECT_EQ(Edges(player->GetBounds()), Edges({0, 0, 20, 30}));
-    EXPECT_TRUE(player->GetProperties().passesInput);
-    EXPECT_TRUE(engine->GetProperties().passesInput);
     engine->Close();
 }
 
