@@ -258,9 +258,14 @@ void Tour::ChatPictures(ChatWindow& chat)
 // The toolbar shows while the mouse is over the avatar.
 ComPtr<IGFElement> Tour::ShowToolbar(IGFElement* avatar)
 {
-    const ComPtr<IGFElement> toolbar = avatar ? avatar->FindChild(L"VezzoFunc") : nullptr;
-    Require(toolbar && m_automation.Hover(avatar, POINT{70, 120}), L"the mouse over the avatar");
-    WaitFor([&] { return Host::Automation::IsShown(toolbar.Get()); }, kTipLimitMs, L"the avatar's toolbar");
+    Require(avatar && m_automation.Hover(avatar, POINT{70, 120}), L"the mouse over the avatar");
+    ComPtr<IGFElement> toolbar;
+    WaitFor(
+        [&] {
+            toolbar = avatar->FindChild(L"VezzoFunc");
+            return toolbar && Host::Automation::IsShown(toolbar.Get());
+        },
+        kTipLimitMs, L"the avatar's toolbar");
     return toolbar;
 }
 
@@ -312,7 +317,7 @@ void Tour::Menu(IGFElement* avatar, const std::wstring& name)
 // The page opens beside the chat window, and a second click closes it.
 void Tour::QuickChangePage(ChatWindow& chat)
 {
-    const ComPtr<IGFElement> toolbar = ShowToolbar(chat.PeerControl());
+    ComPtr<IGFElement> toolbar = ShowToolbar(chat.PeerControl());
     Require(m_automation.Click(toolbar->FindChild(L"QuickChange").Get()), L"a click on the quick-change button");
     const ComPtr<IGFFrame> page = m_automation.FindFrame(L"VezzoQuickChangePage");
     Require(page && Host::Automation::IsShown(page.Get()), L"the quick-change page");
@@ -322,7 +327,7 @@ void Tour::QuickChangePage(ChatWindow& chat)
             L"the page beside the window");
     m_windows.host.loop.Pump();
     m_pendingPicture = m_automation.CaptureDesktop();
-    ShowToolbar(chat.PeerControl());
+    toolbar = ShowToolbar(chat.PeerControl());
     Require(m_automation.Click(toolbar->FindChild(L"QuickChange").Get()), L"a second click on the button");
     Require(!Host::Automation::IsShown(page.Get()), L"the page closed");
     m_automation.MoveAway();
