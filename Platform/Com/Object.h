@@ -18,6 +18,7 @@ namespace Com {
 class Module {
 public:
     static long LiveObjects() { return s_objects; }
+    static long Locks() { return s_locks; }
     static void Lock() { ++s_locks; }
     static void Unlock() { --s_locks; }
     static HRESULT CanUnloadNow() { return s_objects == 0 && s_locks == 0 ? S_OK : S_FALSE; }

@@ -1,5 +1,7 @@
 #include "Core/GFDelayReleaseMgr.h"
 
+#include "Com/Object.h"
+
 #include <vector>
 
 CGFDelayReleaseMgr& CGFDelayReleaseMgr::GetInstance()
@@ -47,6 +49,8 @@ void CALLBACK CGFDelayReleaseMgr::TimerProc(HWND, UINT, UINT_PTR, DWORD now)
 
 void CGFDelayReleaseMgr::Start()
 {
+    // The timer calls into this library, which must stay loaded until the timer is gone.
+    Com::Module::Lock();
     m_running = true;
     m_timerId = SetTimer(nullptr, 1, kDelayMs, TimerProc);
 }
@@ -56,5 +60,7 @@ void CGFDelayReleaseMgr::Stop()
     if (m_timerId)
         KillTimer(nullptr, m_timerId);
     m_timerId = 0;
+    if (m_running)
+        Com::Module::Unlock();
     m_running = false;
 }

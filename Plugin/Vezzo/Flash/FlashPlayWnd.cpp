@@ -75,8 +75,7 @@ try {
         return S_OK;
     // The player shows no menu of its own.
     if (const auto player = Com::Query<IGFElement>(control); player && SUCCEEDED(m_messages.Attach(player.Get())))
-        m_messages.AddHandlerEx(player.Get(), GFMsg::RButtonUp,
-                                [](CFlashPlayWnd*, IGFElement*, GFMessage& message) { message.handled = true; });
+        m_messages.Swallow(player.Get(), GFMsg::RButtonUp);
     return S_OK;
 }
 COM_CATCH_RETURN()

@@ -43,6 +43,22 @@ TEST_F(DelayReleaseTest, DetachesAtOnceAndReleasesASecondLater)
     EXPECT_FALSE(manager.IsRunning());
 }
 
+TEST_F(DelayReleaseTest, KeepsTheLibraryLoadedWhileItsTimerIsArmed)
+{
+    const long idle = Com::Module::Locks();
+    const auto element = Com::Make<FakeElement>();
+    const DWORD start = GetTickCount();
+    manager.DelayRelease(element.Get());
+    manager.DelayRelease(element.Get());
+    EXPECT_EQ(Com::Module::Locks(), idle + 1);
+
+    manager.OnTimer(start);
+    EXPECT_EQ(Com::Module::Locks(), idle + 1);
+    manager.OnTimer(start + 5000);
+    EXPECT_FALSE(manager.IsRunning());
+    EXPECT_EQ(Com::Module::Locks(), idle);
+}
+
 TEST_F(DelayReleaseTest, AnElementHandedInTwiceIsHeldTwice)
 {
     const auto element = Com::Make<FakeElement>();
