@@ -216,4 +216,23 @@ TEST_F(FlashEngineTest, LogsEachCallAndTellsTheMovieWhenItGoes)
                                 VezzoHelper::GenerateCallFunctionCmd(nullptr, L"notify", L"%d", 1010) + L")\r\n"));
 }
 
+TEST_F(FlashEngineTest, PassesASignedRequestOnWholeButLogsItMasked)
+{
+    const std::wstring signature = Util::Misc::Get32ByteValueAddedSign();
+    ASSERT_FALSE(signature.empty());
+    ComPtr<IFlashEngine> engine = CreateEngine(true);
+    const ComPtr<FakeFlashElement> player = windowless;
+    const std::wstring request =
+        Invoke(L"notify", L"<number>1011</number><string>http://market/?sign=" + signature + L"</string>");
+    EXPECT_EQ(engine->CallFunction(MakeYKBSTR(request)), S_OK);
+    EXPECT_THAT(player->TakeRequests(), ElementsAre(request));
+
+    const std::vector<std::wstring> logged = LogTexts(L"CFlashEngine::CallFunction");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find(L"http://market/?sign="), std::wstring::npos);
+    EXPECT_EQ(logged[0].find(signature), std::wstring::npos);
+    engine->Close();
+    engine->Destroy();
+}
+
 } // namespace
