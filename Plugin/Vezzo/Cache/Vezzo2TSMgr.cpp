@@ -2,9 +2,9 @@
 
 #include "Cache/Vezzo2TSCodec.h"
 #include "Cache/Vezzo2TSSysMsgCodec.h"
-#include "Core/ExtensionList.h"
 #include "Core/HostAccess.h"
 #include "Core/Log.h"
+#include "Core/ReportHelper.h"
 #include "Core/VezzoHelper.h"
 #include "Include/IContactImageMgr.h"
 #include "Services/IVezzoFileMgr.h"
@@ -24,24 +24,32 @@ constexpr wchar_t kStoredFTTimeStamp[] = L"dwFuncTimeStamp";
 
 constexpr BYTE kAbsent = 0xFF;
 
-void FireReport(const LogSite& site, LPCWSTR report)
-{
-    FireExtensions<IReportExt>(site, CYKStringW(L"OnReport(L\"") + report + L"\")",
-                               [report](IReportExt* extension) { extension->OnReport(report); });
-}
-
 } // namespace
 
 CVezzo2TSMgr::CVezzo2TSMgr()
 {
-    Util::Core::Advise(__uuidof(IYKContactIMStatusEvt), GUID_NULL, nullptr, m_contactStatus);
+    m_contactStatusAdvised = Util::Core::Advise(__uuidof(IYKContactIMStatusEvt), GUID_NULL, nullptr, m_contactStatus);
 }
 
 CVezzo2TSMgr::~CVezzo2TSMgr()
 {
+    UnadviseEvents();
+}
+
+STDMETHODIMP CVezzo2TSMgr::OnUnInit()
+{
+    UnadviseEvents();
+    return S_OK;
+}
+
+void CVezzo2TSMgr::UnadviseEvents()
+{
     if (m_contactInfoAdvised)
         Util::Core::Unadvise(__uuidof(IYKIMContactInfoEvt), m_contactInfo);
-    Util::Core::Unadvise(__uuidof(IYKContactIMStatusEvt), m_contactStatus);
+    if (m_contactStatusAdvised)
+        Util::Core::Unadvise(__uuidof(IYKContactIMStatusEvt), m_contactStatus);
+    m_contactInfoAdvised = false;
+    m_contactStatusAdvised = false;
 }
 
 STDMETHODIMP CVezzo2TSMgr::OnInit()
@@ -272,11 +280,9 @@ void CVezzo2TSMgr::DoExtraJobAfterFetchTask(long result)
     // A callback may drop the host's last reference.
     [[maybe_unused]] const auto alive = Com::KeepAlive(this);
     if (result == CallbackResult::Succeeded) {
-        VEZZO_LOG(LogKey::VezzoReport, L"时间戳拉取成功");
-        FireReport(VEZZO_HERE, kFetchSucceededReport);
+        CReportHelper::ReportOutcome(VEZZO_HERE, L"时间戳拉取成功", kFetchSucceededReport);
     } else {
-        VEZZO_LOG(LogKey::VezzoReport, L"时间戳拉取失败");
-        FireReport(VEZZO_HERE, kFetchFailedReport);
+        CReportHelper::ReportOutcome(VEZZO_HERE, L"时间戳拉取失败", kFetchFailedReport);
     }
     if (m_fetchKind == FetchKind::Bulk)
         UpdateSelfVezzo();

@@ -26,7 +26,7 @@ public:
 
     // IPluginComponent
     STDMETHODIMP OnInit() override;
-    STDMETHODIMP OnUnInit() override { return S_OK; }
+    STDMETHODIMP OnUnInit() override;
 
     // IPluginComponentExt: the system-message receiver, through which the pushes come.
     STDMETHODIMP GetExtension(REFIID point, DWORD, DWORD, IUnknown** extension) override;
@@ -61,6 +61,8 @@ private:
     void UpdateSelfVezzo();
     bool GetStoredUserTimeStamps(DWORD uin, DWORD* avTimeStamp, DWORD* ftTimeStamp) const;
     void BecomeIdle();
+    // Stops hearing the host's events; done at shut-down, while the host's core still exists.
+    void UnadviseEvents();
 
     std::map<DWORD, VezzoTimeStamp> m_cache;
     int m_outstanding = 0;
@@ -71,6 +73,7 @@ private:
     bool m_fetchFailed = false;
     BOOL m_bulkDone = FALSE;
     bool m_contactInfoAdvised = false;
+    bool m_contactStatusAdvised = false;
     std::deque<Task> m_tasks;
     CUinCallbackMap m_callbacks;
     ComPtr<IHostDataStore> m_userStore;

@@ -508,6 +508,23 @@ TEST_F(Vezzo2TSMgrTest, OnlyTheOwnReturnFromOfflineAllowsAnotherLogInFetch)
     EXPECT_EQ(udp->requests.size(), 2u);
 }
 
+TEST_F(Vezzo2TSMgrTest, StopsHearingTheHostsEventsWhenShutDown)
+{
+    AddAvatarUser(kFriend);
+    host().contacts.SetVasState(VasState::Updating);
+    StartBulkFetch();
+    const auto sinks = [this] {
+        return host().core.Extensions(__uuidof(IYKContactIMStatusEvt)).size() +
+               host().core.Extensions(__uuidof(IYKIMContactInfoEvt)).size();
+    };
+    const size_t before = sinks();
+
+    EXPECT_EQ(manager->OnUnInit(), S_OK);
+    EXPECT_EQ(sinks(), before - 2);
+    host().contacts.SetVasState(VasState::UpToDate);
+    EXPECT_THAT(udp->requests, IsEmpty());
+}
+
 TEST_F(Vezzo2TSMgrTest, TheHostStartsTheLogInFetchAndDeliversThePushes)
 {
     manager.Reset();
