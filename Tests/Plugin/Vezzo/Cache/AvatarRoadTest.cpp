@@ -470,7 +470,8 @@ TEST_F(AvatarRoadTest, ThePushesRefreshAnOpenChatsAvatarAndTheOwnOne)
     Refresh({kBen});
     ASSERT_TRUE(host().loop.AdvanceUntil([&] { return !listener->updates[kAmy].empty(); }, 120000));
     host().chats.Open(kBen);
-    service->ChangeOutfit(kBen, L"ben_sport.xml");
+    // Nothing holds the virtual clock for a push on its way, so each is awaited before time passes.
+    WaitForPush(kBen, service->ChangeOutfit(kBen, L"ben_sport.xml"));
     EXPECT_TRUE(host().loop.AdvanceUntil([&] { return listener->updates[kBen].size() == 2; }, 120000));
     ExpectUpdated(kBen);
 
@@ -479,8 +480,8 @@ TEST_F(AvatarRoadTest, ThePushesRefreshAnOpenChatsAvatarAndTheOwnOne)
     ASSERT_EQ(ownUpdates, 1u);
     const size_t stampRequests = service->StampRequests().size();
     ASSERT_TRUE(service->PushRefreshOwn(kAmy));
+    ASSERT_TRUE(host().loop.RunUntil([&] { return service->StampRequests().size() > stampRequests; }));
     EXPECT_TRUE(host().loop.AdvanceUntil([&] { return listener->updates[kAmy].size() > ownUpdates; }, 120000));
-    ASSERT_GT(service->StampRequests().size(), stampRequests);
     EXPECT_EQ(service->StampRequests().back(), std::vector<DWORD>{kAmy});
     EXPECT_TRUE(LastUpdate(kAmy).noNeedUpdate);
     EXPECT_EQ(LastUpdate(kAmy).downloadResult, 2);
