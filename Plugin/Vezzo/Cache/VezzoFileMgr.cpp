@@ -1,4 +1,5 @@
 #include "Cache/VezzoFileMgr.h"
+#include "Cache/Vezzo2FileLoader.h"
 
 #include "Cache/VezzoFileAccessTimeModify.h"
 #include "Cache/VezzoUpdateCodec.h"
@@ -168,7 +169,7 @@ STDMETHODIMP CVezzoFileMgr::GetUserStyle(DWORD uin, DWORD* style)
 try {
     if (!style)
         return E_POINTER;
-    const CYKStringW path = GetGlobalDataMiscDir() + Format(L"xml%lu\\%lu.xml", uin % 10, uin);
+    const CYKStringW path = CVezzo2FileLoader::GetXmlPath(uin, XmlKind::Avatar);
     if (!FS::IsFileExist(path))
         return E_FAIL;
     const ComPtr<IYKData> avatar = Util::Convert::ConvertXMLToYKData(path);
