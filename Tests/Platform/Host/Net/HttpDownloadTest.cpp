@@ -195,11 +195,11 @@ TEST_F(HttpDownloadTest, ACancelledOrDestroyedDownloadNeverCompletes)
 TEST_F(HttpDownloadTest, ANewDownloadCancelsTheRunningOne)
 {
     server->Put("/slow", {.body = "slow"});
-    server->Inject("/slow", {.delay = HttpFault::kForever});
+    // Held for a while rather than for ever: the cancelled request may reach the server at any moment, or never.
+    server->Inject("/slow", {.delay = std::chrono::milliseconds(500)});
     ASSERT_TRUE(download.Download(server->Url("/slow")));
     ASSERT_TRUE(download.Download(server->Url("/body")));
     ASSERT_TRUE(host().loop.RunUntil([&] { return !sink.errors.empty(); }));
-    server->Release();
     Settle();
     EXPECT_THAT(sink.errors, testing::ElementsAre(HttpError::None));
     CYKBuffer hash;
