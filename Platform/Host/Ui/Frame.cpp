@@ -116,6 +116,7 @@ HRESULT Frame::OnCreate(Node* parent)
     }
     ui->Register(this);
     m_windowRect = m_noticedRect = {};
+    m_iconic = false;
     Relayout();
     return S_OK;
 }
@@ -781,11 +782,21 @@ LRESULT Frame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_WINDOWPOSCHANGED: {
+        // The size messages come from here, since the default handling that would send them is not called.
+        const bool iconic = IsIconic(m_window);
+        const bool iconicChanged = iconic != m_iconic;
+        m_iconic = iconic;
+        if (iconic) {
+            // A minimised window lies off the desktop: the frame keeps its place, and hears that it was minimised.
+            if (iconicChanged) {
+                GFMessage notice{.id = GFMsg::Resized};
+                Notify(notice);
+            }
+            return 0;
+        }
         RECT rect;
         GetWindowRect(m_window, &rect);
-        if (IsIconic(m_window))
-            return 0;
-        const bool resized = rect.right - rect.left != m_noticedRect.right - m_noticedRect.left ||
+        const bool resized = iconicChanged || rect.right - rect.left != m_noticedRect.right - m_noticedRect.left ||
                              rect.bottom - rect.top != m_noticedRect.bottom - m_noticedRect.top;
         const bool moved = rect.left != m_noticedRect.left || rect.top != m_noticedRect.top;
         m_noticedRect = rect;

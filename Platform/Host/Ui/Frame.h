@@ -108,6 +108,8 @@ private:
     std::vector<Node*> m_owned;
     RECT m_windowRect{};
     RECT m_noticedRect{};
+    // Whether the window was minimised when it last changed place.
+    bool m_iconic = false;
     HWND m_centreOver = nullptr;
 
     ComPtr<Node> m_hover;

@@ -149,14 +149,10 @@ TEST_F(QuickChangePageTest, FollowsTheWindowHidesWhileItIsMinimisedAndClosesWhen
     ASSERT_TRUE(ShownPage());
     EXPECT_EQ(Edges(ShownPage()->GetScreenBounds()), Edges({725, 125, 1075, 605}));
 
-    // Each as the host tells the frame that it was minimised or restored.
-    GFMessage resized{.id = GFMsg::Resized};
     frame->Show(SW_MINIMIZE);
-    Util::GF::DispatchFrameMsg(frame.Get(), resized);
     host().loop.Pump();
     EXPECT_FALSE(ShownPage());
     frame->Show(SW_RESTORE);
-    Util::GF::DispatchFrameMsg(frame.Get(), resized);
     host().loop.Pump();
     ASSERT_TRUE(ShownPage());
     EXPECT_EQ(ShownPage()->GetScreenBounds().left, 725);
