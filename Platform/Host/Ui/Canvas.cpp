@@ -50,6 +50,15 @@ bool IsCjk(wchar_t c)
            (c >= 0xFF00 && c <= 0xFFEF);
 }
 
+// How far the ink of the text's first letter reaches left of where the text starts, as an italic or a "j" can.
+LONG ReachBefore(HDC dc, const std::wstring& text)
+{
+    ABC widths{};
+    if (text.empty() || !GetCharABCWidthsW(dc, text.front(), text.front(), &widths))
+        return 0;
+    return std::max(0, -widths.abcA);
+}
+
 constexpr wchar_t kLatinFace[] = L"Tahoma";
 // Tahoma has no Chinese glyphs, and Windows does not fall back for a face that is named.
 constexpr wchar_t kCjkFace[] = L"WenQuanYi Micro Hei";
@@ -100,6 +109,12 @@ void PaintContext::Text(const RECT& rect, const RECT& clip, const std::wstring& 
     SetBkMode(dc.get(), TRANSPARENT);
     RECT target = rect;
     OffsetRect(&target, -area.left, -area.top);
+    // The measured size leaves room for the ink that reaches past the advance; the text starts inside it.
+    const LONG before = ReachBefore(dc.get(), text);
+    if (!(format & (DT_RIGHT | DT_CENTER)))
+        target.left += before;
+    else if (format & DT_CENTER)
+        OffsetRect(&target, before / 2, 0);
     DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &target, format | DT_NOPREFIX);
     GdiFlush();
 
@@ -183,9 +198,44 @@ SIZE MeasureText(const TextLook& look, const std::wstring& text, LONG width)
     const auto selected = Com::SelectInto(dc.get(), FontFor(look, text));
     const std::wstring measured = text.empty() ? L" " : text;
     RECT rect{0, 0, width == kGFAuto || !look.wrap ? 0 : width, 0};
-    const UINT format = DT_CALCRECT | DT_NOPREFIX | (look.wrap && width != kGFAuto ? DT_WORDBREAK : DT_SINGLELINE);
-    DrawTextW(dc.get(), measured.c_str(), static_cast<int>(measured.size()), &rect, format);
-    return {text.empty() ? 0 : rect.right - rect.left, rect.bottom - rect.top};
+    const UINT lines = look.wrap && width != kGFAuto ? DT_WORDBREAK : DT_SINGLELINE;
+    DrawTextW(dc.get(), measured.c_str(), static_cast<int>(measured.size()), &rect, DT_CALCRECT | DT_NOPREFIX | lines);
+    if (text.empty())
+        return {0, rect.bottom - rect.top};
+    const LONG before = ReachBefore(dc.get(), text);
+
+    // The smoothed glyphs can reach further right than the advance that the measure gives, so the text is drawn as it
+    // will be, on a surface with room to spare, and its box takes in the last column that it inks.
+    const LONG advance = rect.right - rect.left;
+    const LONG spare = std::max<LONG>(8, rect.bottom - rect.top);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), advance + before + spare, -(rect.bottom - rect.top), 1, 32, BI_RGB};
+    void* bits = nullptr;
+    Com::UniqueGdi<HBITMAP> surface(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    LONG inked = 0;
+    if (surface) {
+        const auto selectedSurface = Com::SelectInto(dc.get(), surface.get());
+        SetTextColor(dc.get(), RGB(255, 255, 255));
+        SetBkMode(dc.get(), TRANSPARENT);
+        RECT target{before, 0, before + advance, rect.bottom - rect.top};
+        DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &target, DT_NOPREFIX | DT_NOCLIP | lines);
+        GdiFlush();
+        const LONG surfaceWidth = info.bmiHeader.biWidth;
+        const auto* pixels = static_cast<const DWORD*>(bits);
+        for (LONG y = 0; y < rect.bottom - rect.top; ++y) {
+            for (LONG x = surfaceWidth - 1; x >= inked; --x) {
+                if (pixels[static_cast<size_t>(y) * surfaceWidth + x] & 0xFFFFFF) {
+                    inked = x + 1;
+                    break;
+                }
+            }
+        }
+    }
+    LONG extent = std::max(advance + before, inked);
+    // A text that wraps keeps within the width that it was given, which its lines were broken for.
+    if (lines == DT_WORDBREAK)
+        extent = std::min(extent, std::max(advance, width));
+    return {extent, rect.bottom - rect.top};
 }
 
 Picture DecodePicture(std::span<const BYTE> bytes)

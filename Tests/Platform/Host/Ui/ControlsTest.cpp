@@ -264,6 +264,74 @@ TEST_F(UiTest, AToolTipShowsWhenTheCursorRestsAndATipWindowGoesWithItsElement)
     frame->Destroy();
 }
 
+// The pixels of a picture that black text on a light ground inks, its smoothed edges too.
+int Ink(const Host::Screenshot& shot)
+{
+    int inked = 0;
+    for (int y = 0; y < shot.size.cy; ++y) {
+        for (int x = 0; x < shot.size.cx; ++x) {
+            const COLORREF color = shot.At(x, y);
+            inked += GetRValue(color) + GetGValue(color) + GetBValue(color) < 3 * 200;
+        }
+    }
+    return inked;
+}
+
+TEST_F(UiTest, AnAutomaticTextInATipWindowShowsWhole)
+{
+    struct Case {
+        const char* look;
+        const wchar_t* text;
+    };
+    // Smoothed glyphs reach past their advance, most at a round last letter and at a bold "f".
+    const Case cases[] = {
+        {"", L"Personal picture from Pelmo"},
+        {R"(fontSize="10")", L"Personal picture from Pelmo"},
+        {R"(fontSize="13")", L"Wy"},
+        {R"(fontSize="9")", L"ff"},
+        {R"(fontSize="16" bold="true")", L"Of"},
+        {R"(fontSize="11")", L"Refresh the picture now"},
+        {R"(fontSize="12" wrap="true")", L"Refresh"},
+        {"", L"头像来自 Pelmo"},
+    };
+    const auto frame = ShowFrame({100, 100, 800, 300});
+    for (const Case& test : cases) {
+        const std::string look = test.look;
+        const auto file = WriteLayout(L"Tip.xml", R"(<Layouts>
+  <Stack name="Padded" padding="3,1,3,1"><Text name="Line" color="#000000" )" +
+                                                      look + R"(/></Stack>
+  <Stack name="Bare"><Text name="Line" color="#000000" )" +
+                                                      look + R"(/></Stack>
+  <Text name="Wide" size="600,40" color="#000000" )" + look +
+                                                      R"(/>
+</Layouts>)");
+        // The same text in a box with room to spare shows all of its ink.
+        const auto wide = Build<IGFStatic>(file + L"|Wide", frame.Get());
+        ASSERT_TRUE(wide) << look;
+        wide->SetText(test.text);
+        const int whole = Ink(automation().Capture(wide.Get()));
+        ASSERT_GT(whole, 0) << look;
+        for (const wchar_t* layout : {L"|Padded", L"|Bare"}) {
+            const auto tip = Make<IGFTipWindow>();
+            ASSERT_EQ(tip->Create(nullptr), S_OK);
+            const auto stack = Build(file + layout, tip.Get());
+            ASSERT_TRUE(stack);
+            const auto line = Com::Query<IGFStatic>(stack->FindChild(L"Line"));
+            line->SetText(test.text);
+            tip->SetPosition({150, 350});
+            tip->Show(SW_SHOWNA);
+            host().loop.Pump();
+            const RECT box = line->GetScreenBounds();
+            const RECT window = tip->GetScreenBounds();
+            EXPECT_TRUE(window.left <= box.left && box.right <= window.right) << look << layout;
+            EXPECT_EQ(Ink(automation().Capture(line.Get())), whole) << look << layout;
+            tip->Destroy();
+        }
+        wide->Destroy();
+    }
+    frame->Destroy();
+}
+
 TEST_F(UiTest, AScrollViewScrollsByTheWheelAndToBringAnElementIntoSight)
 {
     const auto frame = ShowFrame({100, 100, 400, 300});
@@ -444,5 +512,15 @@ TEST_F(UiTest, AFrameHearsOfItsMovesAndSizesAndChildrenOfTheirs)
     heard.clear();
     frame->SetSize({320, 200});
     EXPECT_EQ(heard, (std::vector<std::pair<std::wstring, UINT>>{{L"frame", GFMsg::Resized}}));
+
+    // Minimised and restored, the frame hears each once and comes back where it was.
+    for (const int command : {SW_MINIMIZE, SW_RESTORE}) {
+        heard.clear();
+        frame->Show(command);
+        host().loop.Pump();
+        EXPECT_EQ(heard, (std::vector<std::pair<std::wstring, UINT>>{{L"frame", GFMsg::Resized}})) << command;
+        EXPECT_EQ(IsIconic(frame->GetWindowHandle()) != FALSE, command == SW_MINIMIZE);
+    }
+    EXPECT_EQ(Describe(frame->GetScreenBounds()), L"120,100,440,300");
     frame->Destroy();
 }
