@@ -125,6 +125,11 @@ void CReportHelper::ReportClickData(int id)
 void CReportHelper::ReportOutcome(const LogSite& site, LPCWSTR text, LPCWSTR guid)
 {
     LogRecord(site, LogLevel::Progress, LogKey::VezzoReport, text);
+    AnnounceReport(site, guid);
+}
+
+void CReportHelper::AnnounceReport(const LogSite& site, LPCWSTR guid)
+{
     const CYKStringW report = TextOf(guid);
     FireExtensions<IReportExt>(site, L"OnReport(L\"" + report + L"\")",
                                [&](IReportExt* extension) { extension->OnReport(report.c_str()); });

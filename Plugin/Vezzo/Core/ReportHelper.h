@@ -49,8 +49,10 @@ public:
 
     // Announces the click report; any other number than 1 to 52 does nothing at all.
     static void ReportClickData(int id);
-    // Logs the outcome under "VezzoReport", then announces its report GUID (without braces) to every report
-    // extension, in a scope named after the call "OnReport(L"GUID")" of the function at the site.
+    // Announces a report GUID (without braces) to every report extension, in a scope named after the call
+    // "OnReport(L"GUID")" of the function at the site.
+    static void AnnounceReport(const LogSite& site, LPCWSTR guid);
+    // Logs the outcome under "VezzoReport", then announces its report GUID.
     static void ReportOutcome(const LogSite& site, LPCWSTR text, LPCWSTR guid);
     // Adds to a counter; a number outside 53 to 74 counts nothing. The codec is registered with the host's data
     // reports first, at the first call that finds them.

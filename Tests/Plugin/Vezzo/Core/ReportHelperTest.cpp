@@ -65,6 +65,34 @@ TEST_F(ReportTest, IgnoresClicksOutsideTheTable)
     EXPECT_THAT(marks, IsEmpty());
 }
 
+// A component's own outcome: logged, then announced under the component's function, not the helper's.
+struct Downloader {
+    static void Finish()
+    {
+        CReportHelper::ReportOutcome(VEZZO_HERE, L"下载成功 100%", L"7FEC1724-08BB-4368-8b24-F61A89444B69");
+    }
+};
+
+TEST_F(ReportTest, AnOutcomeIsLoggedAndAnnouncedUnderTheReportingFunction)
+{
+    std::vector<Host::LogLine> logs;
+    host().journal.onLog = [&](const Host::LogLine& line) { logs.push_back(line); };
+
+    Downloader::Finish();
+
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].level, 3);
+    EXPECT_EQ(logs[0].module, L"VezzoReport");
+    EXPECT_EQ(logs[0].function, L"{anonymous}::Downloader::Finish");
+    EXPECT_EQ(logs[0].text, L"下载成功 100%");
+    EXPECT_THAT(reports->heard, ElementsAre(L"7FEC1724-08BB-4368-8b24-F61A89444B69"));
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].level, 2);
+    EXPECT_EQ(marks[0].function, L"{anonymous}::Downloader::Finish");
+    EXPECT_EQ(marks[0].name, L"*.ExtPt-CallExten<OnReport(L\"7FEC1724-08BB-4368-8b24-F61A89444B69\")>.Begin");
+    EXPECT_EQ(marks[1].name, L"*.ExtPt-CallExten<OnReport(L\"7FEC1724-08BB-4368-8b24-F61A89444B69\")>.End");
+}
+
 TEST_F(ReportTest, CountsAndCodesTheCountersInTheServersOrder)
 {
     const std::pair<int, DWORD> counts[] = {
