@@ -1,6 +1,5 @@
 #include "Avatar/FlashAvatarControl.h"
 
-#include "Core/ExtensionList.h"
 #include "Core/HostAccess.h"
 #include "Core/ReportHelper.h"
 #include "Core/VezzoHelper.h"
@@ -34,12 +33,6 @@ constexpr int kGenderGifDrop = 20;
 constexpr wchar_t kReportOwnCardClick[] = L"56618501-7DCA-4943-8494-443AFF4009A8";
 constexpr wchar_t kReportMobileClick[] = L"C7D75EE2-19D2-4525-970B-721874E09EED";
 constexpr wchar_t kReport3GClick[] = L"91D5BE4E-25E3-4E71-A21B-1581AE4FE0F0";
-
-void FireReport(LPCWSTR guid)
-{
-    FireExtensions<IReportExt>(VEZZO_HERE, Format(L"OnReport(L\"%s\")", guid),
-                               [&](IReportExt* extension) { extension->OnReport(guid); });
-}
 
 // Where a narrow control puts the avatar: centred, and as high as the control allows.
 POINT NarrowOffset(SIZE size, DWORD uin, const CYKStringW& picture)
@@ -656,7 +649,7 @@ HRESULT CFlashAvatarControl::SetAllFlashVars()
 void CFlashAvatarControl::ReportClickVezzo()
 {
     if (m_scene == AvatarScene::MyInfo)
-        FireReport(kReportOwnCardClick);
+        CReportHelper::AnnounceReport(VEZZO_HERE, kReportOwnCardClick);
 }
 
 void CFlashAvatarControl::OnMessage_LButtonClick(GFMessage& message)
@@ -665,9 +658,9 @@ void CFlashAvatarControl::OnMessage_LButtonClick(GFMessage& message)
     if (!m_avatar || !m_movieActive || !m_mobile.HasOverlay())
         return;
     if (m_mobile.type == MobileUserType::Mobile)
-        FireReport(kReportMobileClick);
+        CReportHelper::AnnounceReport(VEZZO_HERE, kReportMobileClick);
     else if (m_mobile.type == MobileUserType::ThirdGeneration)
-        FireReport(kReport3GClick);
+        CReportHelper::AnnounceReport(VEZZO_HERE, kReport3GClick);
 
     const RECT mark = m_mobile.GetMarkRect(GetSize());
     const RECT window = GetWindowBounds();

@@ -3,7 +3,6 @@
 #include "Avatar/VezzoUIWrapper.h"
 
 #include "Avatar/VezzoBusiness.h"
-#include "Core/ExtensionList.h"
 #include "Core/HostAccess.h"
 #include "Core/ReportHelper.h"
 #include "Core/VezzoHelper.h"
@@ -96,8 +95,7 @@ void CVezzoUIWrapper::ReportClickRefresh()
 {
     if (m_scene != AvatarScene::MyInfo)
         return;
-    FireExtensions<IReportExt>(VEZZO_HERE, Format(L"OnReport(L\"%s\")", kReportOwnCardRefresh),
-                               [](IReportExt* extension) { extension->OnReport(kReportOwnCardRefresh); });
+    CReportHelper::AnnounceReport(VEZZO_HERE, kReportOwnCardRefresh);
 }
 
 void CVezzoUIWrapper::ShowUpdateTip(int state)
