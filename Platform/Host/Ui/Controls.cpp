@@ -1,6 +1,7 @@
 #include "Host/Ui/Controls.h"
 
 #include "Host/Ui/Canvas.h"
+#include "Host/Ui/Frame.h"
 #include "Host/Ui/Ui.h"
 #include "Sdk/Report.h"
 #include "Sdk/Slots.h"
@@ -869,8 +870,7 @@ STDMETHODIMP Menu::Popup(POINT screenPoint)
         return E_FAIL;
     // The menu opens below and to the right of the point, or where it still fits on the screen.
     const SIZE size = DesiredSize(kGFAuto, kGFAuto);
-    RECT screen{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
+    const RECT screen = WorkArea();
     POINT position = screenPoint;
     if (position.x + size.cx > screen.right)
         position.x = std::max(screen.left, position.x - size.cx);

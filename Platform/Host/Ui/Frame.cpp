@@ -8,6 +8,17 @@ extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace Host {
 
+RECT WorkArea()
+{
+    RECT work{};
+    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) && !IsRectEmpty(&work))
+        return work;
+    MONITORINFO monitor{.cbSize = sizeof(MONITORINFO)};
+    if (GetMonitorInfoW(MonitorFromPoint({}, MONITOR_DEFAULTTOPRIMARY), &monitor) && !IsRectEmpty(&monitor.rcWork))
+        return monitor.rcWork;
+    return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"VezzoHostFrame";
@@ -333,7 +344,7 @@ void Frame::LayoutWindow()
         RECT over{};
         HWND centreOver = m_centreOver ? m_centreOver : m_owner ? static_cast<Frame*>(m_owner)->Window() : nullptr;
         if (!centreOver || !GetWindowRect(centreOver, &over))
-            SystemParametersInfoW(SPI_GETWORKAREA, 0, &over, 0);
+            over = WorkArea();
         position = {over.left + (over.right - over.left - size.cx) / 2,
                     over.top + (over.bottom - over.top - size.cy) / 2};
     }

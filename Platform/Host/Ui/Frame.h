@@ -7,6 +7,9 @@
 
 namespace Host {
 
+// The desktop's work area on the screen. Wine sometimes answers an empty one; the primary monitor's stands for it then.
+RECT WorkArea();
+
 class Ui;
 
 enum class FrameKind {

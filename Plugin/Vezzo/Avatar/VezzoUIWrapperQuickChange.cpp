@@ -120,8 +120,7 @@ int CVezzoUIWrapper::GetQuickChangePageSide()
     const ComPtr<IGFFrame> frame = GetFrame();
     if (!m_spQuickChangePage || !frame)
         return PageSide::None;
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const RECT work = Util::GF::GetWorkArea();
     const RECT bounds = InsetBounds(frame.Get());
     const LONG right = work.right - bounds.right;
     const LONG left = bounds.left - work.left;

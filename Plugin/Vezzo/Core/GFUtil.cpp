@@ -33,4 +33,15 @@ HRESULT InitGFElementByXtml(const CYKStringW& layout, IGFElement* element, IGFEl
     return RawInitGFElementByXtml(layout, element, parent, NameOrOwn(pluginName));
 }
 
+RECT GetWorkArea()
+{
+    RECT work{};
+    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) && !IsRectEmpty(&work))
+        return work;
+    MONITORINFO monitor{.cbSize = sizeof(MONITORINFO)};
+    if (GetMonitorInfoW(MonitorFromPoint({}, MONITOR_DEFAULTTOPRIMARY), &monitor) && !IsRectEmpty(&monitor.rcWork))
+        return monitor.rcWork;
+    return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
 } // namespace Util::GF

@@ -5,6 +5,9 @@
 
 namespace Util::GF {
 
+// The desktop's work area on the screen. Wine sometimes answers an empty one; the primary monitor's stands for it then.
+RECT GetWorkArea();
+
 // The layout reference of "File.xml|Name" in the plug-in's layout folder.
 CYKStringW PluginLayout(const CYKStringW& layout);
 

@@ -12,9 +12,7 @@ constexpr wchar_t kMovieUrl[] = L"https://www.vezzo.invalid/quick/movie";
 
 RECT WorkArea()
 {
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    return work;
+    return Util::GF::GetWorkArea();
 }
 
 class QuickChangePageTest : public AvatarToolbarTest {
