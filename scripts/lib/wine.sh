@@ -38,6 +38,8 @@ start_wine() {
     "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     # Wine links the user's folders into the home directory; nothing of ours may land there.
     find "$WINEPREFIX/drive_c/users" -maxdepth 2 -type l -delete -exec mkdir {} \;
+    # A program started while the new prefix's first session still settles may see a screen of no size.
+    wineserver -w
     touch "$WINEPREFIX/ready"
 }
 
