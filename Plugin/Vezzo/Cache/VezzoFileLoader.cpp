@@ -3,6 +3,7 @@
 #include "Cache/SharedCacheFile.h"
 #include "Core/HostAccess.h"
 #include "Core/Log.h"
+#include "Core/UinTimeStamps.h"
 #include "Core/VezzoHelper.h"
 #include "Sdk/Contacts.h"
 #include "Sdk/Files.h"
@@ -11,8 +12,6 @@
 
 namespace {
 
-constexpr wchar_t kUinKey[] = L"dwUin";
-constexpr wchar_t kTimeStampKey[] = L"dwTimeStamp";
 constexpr wchar_t kCommandKey[] = L"cUDPCmd";
 constexpr wchar_t kRequestKey[] = L"bufRequest";
 constexpr wchar_t kContentKey[] = L"bufFileContent";
@@ -104,13 +103,11 @@ try {
     const ComPtr<IYKArray> records = OpenTimeStamps();
     if (!records)
         return E_FAIL;
-    for (const ComPtr<IYKData>& record : Bag::Items<ComPtr<IYKData>>(records)) {
-        if (Bag::Get<DWORD>(record, kUinKey, 0) == uin) {
-            *timeStamp = Bag::Get<DWORD>(record, kTimeStampKey, 0);
-            return S_OK;
-        }
-    }
-    return E_FAIL;
+    const std::optional<DWORD> stored = UinTimeStamps::Find(records.Get(), uin);
+    if (!stored)
+        return E_FAIL;
+    *timeStamp = *stored;
+    return S_OK;
 }
 COM_CATCH_RETURN()
 
@@ -401,16 +398,7 @@ HRESULT CYKVezzoFileLoader::SaveLocalTimeStamp(DWORD uin, DWORD timeStamp)
     const ComPtr<IYKArray> records = OpenTimeStamps();
     if (!records)
         return E_FAIL;
-    for (const ComPtr<IYKData>& record : Bag::Items<ComPtr<IYKData>>(records)) {
-        if (Bag::Get<DWORD>(record, kUinKey, 0) == uin)
-            return record->Set(kTimeStampKey, timeStamp);
-    }
-    const auto record = Util::Core::CreateInstance<IYKData>();
-    if (!record)
-        return E_FAIL;
-    record->Set(kUinKey, uin);
-    record->Set(kTimeStampKey, timeStamp);
-    return records->Add(record);
+    return UinTimeStamps::Put(records.Get(), uin, timeStamp);
 }
 
 // Answers

@@ -4,6 +4,7 @@
 #include "Core/HostAccess.h"
 #include "Core/Log.h"
 #include "Core/ReportHelper.h"
+#include "Core/UinTimeStamps.h"
 #include "Sdk/Files.h"
 #include "Sdk/Stores.h"
 #include "Services/IMainFilmMgr.h"
@@ -11,9 +12,6 @@
 #include "Services/IYKBaseImageUpdateMgr.h"
 
 namespace {
-
-constexpr wchar_t kUinKey[] = L"dwUin";
-constexpr wchar_t kTimeStampKey[] = L"dwTimeStamp";
 
 // The log line of each result that the movie itself gives.
 constexpr LPCWSTR kResultLines[] = {
@@ -353,14 +351,12 @@ HRESULT CYKVezzoSnapShotMgr::GetUserLocalSnapShotFileTimeStamp(DWORD uin, DWORD*
     const ComPtr<IYKArray> records = OpenTimeStamps();
     if (!records)
         return E_FAIL;
-    for (const ComPtr<IYKData>& record : Bag::Items<ComPtr<IYKData>>(records)) {
-        if (Bag::Get<DWORD>(record, kUinKey, 0) == uin) {
-            *timeStamp = Bag::Get<DWORD>(record, kTimeStampKey, 0);
-            VEZZO_LOG(LogKey::Vezzolog, L"Vezzo快照：读取%lu的本地快照时间戳为%lu", uin, *timeStamp);
-            return S_OK;
-        }
-    }
-    return E_FAIL;
+    const std::optional<DWORD> stored = UinTimeStamps::Find(records.Get(), uin);
+    if (!stored)
+        return E_FAIL;
+    *timeStamp = *stored;
+    VEZZO_LOG(LogKey::Vezzolog, L"Vezzo快照：读取%lu的本地快照时间戳为%lu", uin, *timeStamp);
+    return S_OK;
 }
 
 HRESULT CYKVezzoSnapShotMgr::SaveUserLocalSnapShotFileTimeStamp(DWORD uin, DWORD timeStamp)
@@ -368,16 +364,7 @@ HRESULT CYKVezzoSnapShotMgr::SaveUserLocalSnapShotFileTimeStamp(DWORD uin, DWORD
     const ComPtr<IYKArray> records = OpenTimeStamps();
     if (!records)
         return E_FAIL;
-    for (const ComPtr<IYKData>& record : Bag::Items<ComPtr<IYKData>>(records)) {
-        if (Bag::Get<DWORD>(record, kUinKey, 0) == uin)
-            return record->Set(kTimeStampKey, timeStamp);
-    }
-    const auto record = Util::Core::CreateInstance<IYKData>();
-    if (!record)
-        return E_FAIL;
-    record->Set(kUinKey, uin);
-    record->Set(kTimeStampKey, timeStamp);
-    records->Add(record);
+    RETURN_IF_FAILED(UinTimeStamps::Put(records.Get(), uin, timeStamp));
     VEZZO_LOG(LogKey::Vezzolog, L"Vezzo快照：设置%lu的本地快照时间戳为%lu", uin, timeStamp);
     return S_OK;
 }
