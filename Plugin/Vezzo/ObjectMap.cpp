@@ -1,6 +1,8 @@
 #include "ObjectMap.h"
 
 #include "Avatar/VezzoBusiness.h"
+#include "Avatar/VezzoContactTabCtrl.h"
+#include "Avatar/VezzoExtMgr.h"
 #include "Avatar/VezzoUIWrapper.h"
 #include "Cache/BaseImageUpdateMgr.h"
 #include "Cache/MainFilmMgr.h"
@@ -55,6 +57,8 @@ constexpr Com::ClassEntry kClasses[] = {
     Com::Class<CPersonalImageProvider>(L"CPersonalImageProvider", "{B8E9E06D-EB00-47B8-B2CF-2587AAE42DE8}"),
     Com::Class<CYKCustomFaceProvider>(L"CYKCustomFaceProvider", "{C21F5063-49AE-425F-A999-6978987567E1}"),
     Com::Class<CSetHeadImageProvider>(L"CSetHeadImageProvider", "{557C3C22-1B4A-4CFD-87FA-1F7DEF2A7776}"),
+    Com::Class<CVezzoExtMgr>(L"CVezzoExtMgr", "{1C17C14F-C61C-4B13-B36D-AF01BA5A2B1C}"),
+    Com::Class<CVezzoContactTabCtrl>(L"CVezzoContactTabCtrl", "{0D16C94D-C6B5-447F-AB01-4D34867C3E37}"),
 };
 
 } // namespace

@@ -142,6 +142,7 @@ bool Tour::Run()
         // The partner's avatar is in the cache now, which is what tips and cards show.
         Scene(L"contact-tip", [&] { ContactTip(); });
         Scene(L"contact-card", [&] { ContactCard(); });
+        Scene(L"contact-card-avatar-tab", [&] { ContactCardTab(); });
         if (chat && SideBarOffered())
             Scene(L"chat-closed-with-page-open", [&] { CloseWithPageOpen(*chat); });
         Scene(L"chat-closed-at-once", [&] { CloseAtOnce(); });
@@ -229,6 +230,20 @@ void Tour::ContactCard()
         return Note(L"the plug-in fills no card slot yet");
     const ComPtr<IGFElement> slot = card->FindChild(L"CardSlot");
     WaitFor([&] { return AvatarMovieShown(slot.Get()); }, kMovieLimitMs, L"the partner's avatar movie on the card");
+}
+
+void Tour::ContactCardTab()
+{
+    const ComPtr<IGFFrame> card = m_windows.FindCard(kPartner);
+    Require(card && Host::Automation::IsShown(card.Get()), L"the contact card");
+    const ComPtr<IGFElement> tab = card->FindChild(L"CardTabButton");
+    if (!tab)
+        return Note(L"the plug-in adds no tab to the card yet");
+    Require(m_automation.Click(tab.Get()), L"a click on the card's avatar tab");
+    const auto browser = Windows::Child<IGFBrowser>(card->FindChild(L"CardPages").Get(), L"VezzoContractCtrlIE");
+    WaitFor([&] { return browser && Host::Automation::IsShown(browser.Get()) && !browser->GetAddress().empty(); },
+            kTipLimitMs, L"the avatar page on the card's tab");
+    Require(!Host::Automation::IsShown(card->FindChild(L"CardSlot").Get()), L"the card's own page hidden");
 }
 
 ChatWindow& Tour::OpenChat(DWORD partner)

@@ -43,6 +43,7 @@ private:
     void ContactList();
     void ContactTip();
     void ContactCard();
+    void ContactCardTab();
     ChatWindow& OpenChat(DWORD partner);
     void ChatPictures(ChatWindow& chat);
     ComPtr<IGFElement> ShowToolbar(IGFElement* avatar);

@@ -1,5 +1,6 @@
 #include "Windows.h"
 
+#include "CardTabs.h"
 #include "ChatWindow.h"
 #include "Sdk/Layout.h"
 
@@ -318,6 +319,7 @@ ComPtr<IGFFrame> Windows::OpenCard(DWORD uin)
         status->SetText(StatusText(contact->status));
     const auto occurrence = Util::Data::CreateYKData({{L"dwUin", uin}});
     FillSlot(host.core, ExtPtContactCardPanel, occurrence.Get(), card->FindChild(L"CardSlot").Get());
+    AddCardTabs(*this, card.Get(), occurrence.Get());
     m_cards[uin] = card;
     OnEvent(card.Get(), GFEvent::Closing, [this, uin](IYKData*) { m_cards.erase(uin); });
     card->Show(SW_SHOW);

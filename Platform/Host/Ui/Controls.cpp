@@ -1,5 +1,6 @@
 #include "Host/Ui/Controls.h"
 
+#include "Host/Services/Urls.h"
 #include "Host/Ui/Canvas.h"
 #include "Host/Ui/Frame.h"
 #include "Host/Ui/Ui.h"
@@ -994,7 +995,8 @@ void Browser::DrawContent(PaintContext& context, const RECT& content, const RECT
     const RECT bar{content.left, content.top, content.right, std::min(content.bottom, content.top + 24)};
     context.Fill(bar, clip, Colors::Panels);
     TextLook look{.color = Colors::QuietText};
-    const std::wstring& shown = m_loading.empty() ? m_address : m_loading;
+    // The address bar is on the screen: a signed address shows without its signature.
+    const std::wstring shown = Urls::WithoutSignature(m_loading.empty() ? m_address : m_loading);
     context.Text({bar.left + 8, bar.top, bar.right - 8, bar.bottom}, clip, shown, FontFor(look, shown), look.color,
                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
 }

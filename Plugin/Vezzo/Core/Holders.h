@@ -6,6 +6,7 @@
 
 #include "Core/CallbackHolder.h"
 #include "Sdk/Chat.h"
+#include "Sdk/Client.h"
 #include "Sdk/Contacts.h"
 #include "Sdk/Controls.h"
 #include "Sdk/Peers.h"
@@ -363,6 +364,15 @@ public:
     }
 };
 
+template <class T>
+class ClearTempFileEvent final : public HolderObject<T, IYKClearTempFileEvent, Handler<T>> {
+public:
+    STDMETHODIMP OnCollectTempFileInfo() override
+    {
+        return this->template Forward<0>(L"CYKClearTempFileEventExt", L"OnCollectTempFileInfo");
+    }
+};
+
 } // namespace Holders
 
 template <class T>
@@ -425,5 +435,7 @@ template <class T>
 using CYKVezzoFileLoaderEvt = Holders::HolderMember<Holders::VezzoFileLoaderEvt<T>>;
 template <class T>
 using CVezzoUpdateExt = Holders::HolderMember<Holders::VezzoUpdateExt<T>>;
+template <class T>
+using CYKClearTempFileEventExt = Holders::HolderMember<Holders::ClearTempFileEvent<T>>;
 template <class T>
 using CVezzoEvtExt = Holders::HolderMember<Holders::VezzoEvtExt<T>>;
