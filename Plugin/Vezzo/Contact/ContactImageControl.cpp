@@ -48,13 +48,13 @@ CContactImageControl::~CContactImageControl()
 
 STDMETHODIMP CContactImageControl::SetUin(DWORD uin)
 {
-    m_uin = uin;
+    m_setup.uin = uin;
     return S_OK;
 }
 
 STDMETHODIMP CContactImageControl::SetChatFrameId(GUID frameId)
 {
-    m_chatFrame = frameId;
+    m_setup.chatFrame = frameId;
     return S_OK;
 }
 
@@ -67,7 +67,7 @@ STDMETHODIMP CContactImageControl::SetLayout(DWORD mode, BOOL smallSize)
 
 STDMETHODIMP CContactImageControl::SetRefreshButton(BOOL enable)
 {
-    m_refreshButton = enable;
+    m_setup.refreshButton = enable;
     if (const auto wrapper = Com::Query<IVezzoUIWrapper>(m_child))
         wrapper->EnableRefreshButton(enable);
     return S_OK;
@@ -75,19 +75,19 @@ STDMETHODIMP CContactImageControl::SetRefreshButton(BOOL enable)
 
 STDMETHODIMP CContactImageControl::SetFuncPanel(BOOL enable)
 {
-    m_funcPanel = enable;
+    m_setup.funcPanel = enable;
     return S_OK;
 }
 
 STDMETHODIMP CContactImageControl::SetRightButtonMenu(BOOL enable)
 {
-    m_rightButtonMenu = enable;
+    m_setup.rightButtonMenu = enable;
     return S_OK;
 }
 
 STDMETHODIMP CContactImageControl::SetScene(int scene)
 {
-    m_scene = scene;
+    m_setup.scene = scene;
     return S_OK;
 }
 
@@ -95,10 +95,10 @@ STDMETHODIMP CContactImageControl::SetScene(int scene)
 
 STDMETHODIMP CContactImageControl::Create(IGFElement* parent)
 try {
-    if (m_uin == 0)
+    if (m_setup.uin == 0)
         return E_INVALIDARG;
     CGFElementImpl::Create(parent);
-    m_displayImageType = GetContactDisplayImageType(m_uin);
+    m_displayImageType = GetContactDisplayImageType(m_setup.uin);
     RebuildImageChild();
     Util::Core::Advise(__uuidof(IAFChatFrameExt), GUID_NULL, nullptr, m_chatFrameEvents);
     Util::Core::Advise(__uuidof(IContactImageEvt), GUID_NULL, nullptr, m_imageEvents);
@@ -160,12 +160,7 @@ void CContactImageControl::RebuildImageChild()
     const auto wrapper = Com::Query<IVezzoUIWrapper>(m_child);
     if (!wrapper)
         return;
-    wrapper->SetUin(m_uin);
-    wrapper->SetChatFrameId(m_chatFrame);
-    wrapper->SetScene(m_scene);
-    wrapper->EnableRefreshButton(m_refreshButton);
-    wrapper->EnableFuncPanel(m_funcPanel);
-    wrapper->EnableRightButtonMenu(m_rightButtonMenu);
+    m_setup.ApplyTo(wrapper.Get());
     Relayout();
     m_childEvents.Attach(m_child.Get(), kAvatarSizeEvent, &CContactImageControl::OnChildSizeEvent);
     m_child->Create(GetElement());
@@ -204,7 +199,7 @@ void CContactImageControl::Relayout()
 
 HRESULT CContactImageControl::OnImageTypeUpdate(DWORD uin, BYTE type)
 {
-    if (uin != m_uin)
+    if (uin != m_setup.uin)
         return S_OK;
     [[maybe_unused]] const auto alive = Com::KeepAlive(this);
     const bool wasAvatar = m_displayImageType == ImageType::Avatar;

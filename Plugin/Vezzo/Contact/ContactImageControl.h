@@ -10,6 +10,7 @@
 #include "Core/GFEventListenerHelper.h"
 #include "Core/Holders.h"
 #include "Services/IContactImageControl.h"
+#include "Services/IVezzoUIWrapper.h"
 
 class CVezzoUIWrapper;
 class CVezzoBusiness;
@@ -48,14 +49,10 @@ private:
     void OnChildSizeEvent(IYKData* data);
 
     BYTE m_displayImageType;
-    DWORD m_uin = 0;
+    // The contact, the scene, the chat frame and the switches, as each child gets them.
+    ImageChildSetup m_setup;
     DWORD m_layout = ImageLayout::FromParent;
-    BOOL m_refreshButton = FALSE;
-    BOOL m_funcPanel = FALSE;
-    BOOL m_rightButtonMenu = FALSE;
     BOOL m_smallSize = FALSE;
-    int m_scene = 0;
-    GUID m_chatFrame{};
     ComPtr<IGFElement> m_child;
     CGFEventListenerHelper<CContactImageControl> m_childEvents{this};
     CContactImageEvtExt<CContactImageControl> m_imageEvents{this, &CContactImageControl::OnImageTypeUpdate};

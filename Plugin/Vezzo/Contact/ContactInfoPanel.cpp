@@ -1,7 +1,7 @@
 #include "Contact/ContactInfoPanel.h"
 
+#include "Contact/ContactImagePlacement.h"
 #include "Core/HostAccess.h"
-#include "Services/IContactImageControl.h"
 #include "Services/ISelfImageMgr.h"
 #include "Services/IVezzoUIWrapper.h"
 
@@ -58,19 +58,18 @@ COM_CATCH_RETURN()
 HRESULT CContactInfoPanel::Build()
 {
     const DWORD self = Util::Contact::GetSelfUin();
-    const ComPtr<IGFElement> container = Child(kImageContainer);
-    const auto image = Util::Core::CreateInstance<IContactImageControl>();
-    if (!image)
-        return E_FAIL;
-    image->SetUin(m_uin);
-    image->SetRefreshButton(TRUE);
-    image->SetFuncPanel(FALSE);
-    image->SetRightButtonMenu(FALSE);
-    image->SetLayout(ImageLayout::FromParent, FALSE);
-    image->SetScene(m_uin == self ? AvatarScene::MyInfo : AvatarScene::FriendInfo);
-    // The container holds the control from now on.
-    if (container)
-        image->Create(container.Get());
+    // The container holds the picture from now on.
+    if (const ComPtr<IGFElement> container = Child(kImageContainer)) {
+        ComPtr<IGFElement> image;
+        RETURN_IF_FAILED(PlaceContactImage({.uin = m_uin,
+                                            .layout = ImageLayout::FromParent,
+                                            .smallSize = FALSE,
+                                            .refreshButton = TRUE,
+                                            .funcPanel = FALSE,
+                                            .rightButtonMenu = FALSE,
+                                            .scene = m_uin == self ? AvatarScene::MyInfo : AvatarScene::FriendInfo},
+                                           container.Get(), &image));
+    }
 
     m_mainDock = Child(kMainDock);
     m_changeButton = Child<IGFButton>(kChangeButton);

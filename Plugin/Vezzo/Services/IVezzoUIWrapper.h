@@ -36,3 +36,24 @@ struct IVezzoUIWrapper : IDispatch {
     STDMETHOD(SetScene)(int scene) = 0;
 };
 COM_INTERFACE(IVezzoUIWrapper, IDispatch, "{0A58492B-59B4-49AC-A438-46D9C78A9EB3}");
+
+// What the creator hands an image child before its Create; the size state follows from the creator's layout.
+struct ImageChildSetup {
+    DWORD uin = 0;
+    GUID chatFrame{};
+    int scene = 0;
+    BOOL refreshButton = FALSE;
+    BOOL funcPanel = FALSE;
+    BOOL rightButtonMenu = FALSE;
+
+    // In the order that the child's Create relies on.
+    void ApplyTo(IVezzoUIWrapper* child) const
+    {
+        child->SetUin(uin);
+        child->SetChatFrameId(chatFrame);
+        child->SetScene(scene);
+        child->EnableRefreshButton(refreshButton);
+        child->EnableFuncPanel(funcPanel);
+        child->EnableRightButtonMenu(rightButtonMenu);
+    }
+};
