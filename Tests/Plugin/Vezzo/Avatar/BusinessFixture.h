@@ -5,9 +5,8 @@
 #pragma once
 
 #include "Plugin/Vezzo/Avatar/AvatarControlFixture.h"
+#include "Plugin/Vezzo/Avatar/ChatAvatar.h"
 
-#include "Avatar/VezzoBusiness.h"
-#include "Avatar/VezzoUIWrapper.h"
 #include "Host/Base/Timers.h"
 #include "Include/IContactImageMgr.h"
 #include "Sdk/Report.h"
@@ -121,12 +120,7 @@ protected:
             Util::Data::CreateYKData({{kLinkRoute, CYKStringW(L"route")}, {L"level", CYKStringW(L"100")}}).Get());
         host().contacts.Add(kFriend).vasFlags.insert(VasFlag::Avatar);
         host().contacts.Add(kOther);
-        frame = Util::GF::CreateObject<IGFFrame>();
-        frame->SetName(L"Chat");
-        frame->SetBounds({300, 100, 700, 500});
-        host().chats.Open(kFriend, frame.Get());
-        frame->Create(nullptr);
-        frame->Show(SW_SHOW);
+        frame = OpenChatWindow(host(), kFriend);
         host().loop.Pump();
         automation = std::make_unique<Host::Automation>(host().loop, host().ui);
         automation->MoveAway();
@@ -160,19 +154,10 @@ protected:
     HRESULT Place(DWORD uin, int scene = AvatarScene::ChatWindow, bool tools = false)
     {
         Remove();
-        wrapper = Com::Make<CVezzoUIWrapper>();
-        business = Com::Make<CVezzoBusiness>();
-        wrapper->SetBusiness(business.Get());
-        wrapper->SetUin(uin);
-        wrapper->SetScene(scene);
-        wrapper->EnableRefreshButton(tools);
-        wrapper->EnableFuncPanel(tools);
-        wrapper->EnableRightButtonMenu(tools);
-        wrapper->SetSizeState(1, FALSE);
-        wrapper->SetPosition({20, 20});
-        wrapper->SetSize({140, 226});
-        const HRESULT created = wrapper->Create(frame.Get());
-        business->SetControl(wrapper.Get());
+        const HRESULT created = PlaceChatAvatar(
+            frame.Get(),
+            {.uin = uin, .scene = scene, .refreshButton = tools, .funcPanel = tools, .rightButtonMenu = tools}, wrapper,
+            business);
         host().loop.Pump();
         return created;
     }
@@ -180,14 +165,7 @@ protected:
     // As the contact's picture drops them.
     void Remove()
     {
-        if (business)
-            business->SetControl(nullptr);
-        if (wrapper) {
-            wrapper->SetBusiness(nullptr);
-            wrapper->Destroy();
-        }
-        wrapper.Reset();
-        business.Reset();
+        DropChatAvatar(wrapper, business);
         host().loop.Pump();
         ReleaseDelayed();
     }
@@ -248,15 +226,7 @@ protected:
     DWORD Counter(DWORD report, LPCWSTR key) { return host().dataReports.Value(report, key); }
 
     // The texts of the tips in the chat with the friend, oldest first.
-    std::vector<std::wstring> Tips()
-    {
-        std::vector<std::wstring> texts;
-        if (const Host::ChatSession* session = host().chats.Find(kFriend)) {
-            for (const auto& [id, tip] : session->tips)
-                texts.push_back(tip.text);
-        }
-        return texts;
-    }
+    std::vector<std::wstring> Tips() { return ChatTips(host(), kFriend); }
 
     const Host::ChatTip* LastTip()
     {

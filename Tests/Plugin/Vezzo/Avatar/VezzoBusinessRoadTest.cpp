@@ -2,16 +2,14 @@
 // plug-in as the host starts it at log-in, the avatar service and the friend's client played by the sandbox on
 // loopback, and the sandbox's player drawing the movie. The tips tell how each refresh went, and the avatar is built
 // anew; an outfit that the friend changes comes by itself.
+#include "Plugin/Vezzo/Avatar/ChatAvatar.h"
 #include "Server/Service.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 
-#include "Avatar/VezzoBusiness.h"
-#include "Avatar/VezzoUIWrapper.h"
-#include "Core/GFDelayReleaseMgr.h"
 #include "Core/HostAccess.h"
 #include "Flash/FlashAvatar.h"
 #include "Host/Ui/Automation.h"
-#include "ObjectMap.h"
 #include "Player/PlayerSetup.h"
 #include "Services/IVezzo2TSMgr.h"
 
@@ -26,11 +24,6 @@ using Sandbox::Service;
 constexpr DWORD kBen = Service::kBen;
 constexpr DWORD kRoadLimitMs = 120000;
 
-HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
-
 class BusinessRoadTest : public HostTest {
 protected:
     void SetUp() override
@@ -43,7 +36,7 @@ protected:
             user->vasFlags.insert(VasFlag::Avatar);
             user->flags |= ContactFlag::Registered;
         }
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, true), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), true), S_OK);
         // The fetches that the log-in starts: the shared files' time stamps, then the contacts'.
         host().loop.Advance(3000);
         ASSERT_TRUE(host().loop.Settle());
@@ -52,24 +45,9 @@ protected:
 
         automation = std::make_unique<Host::Automation>(host().loop, host().ui);
         automation->MoveAway();
-        frame = Util::GF::CreateObject<IGFFrame>();
-        frame->SetName(L"Chat");
-        frame->SetBounds({300, 100, 700, 500});
-        host().chats.Open(kBen, frame.Get());
-        ASSERT_HRESULT_SUCCEEDED(frame->Create(nullptr));
-        frame->Show(SW_SHOW);
-
-        wrapper = Com::Make<CVezzoUIWrapper>();
-        business = Com::Make<CVezzoBusiness>();
-        wrapper->SetBusiness(business.Get());
-        wrapper->SetUin(kBen);
-        wrapper->SetScene(AvatarScene::ChatWindow);
-        wrapper->EnableRefreshButton(TRUE);
-        wrapper->SetSizeState(1, FALSE);
-        wrapper->SetPosition({20, 20});
-        wrapper->SetSize(CFlashAvatarControl::kAvatarSize);
-        ASSERT_HRESULT_SUCCEEDED(wrapper->Create(frame.Get()));
-        business->SetControl(wrapper.Get());
+        frame = AvatarTesting::OpenChatWindow(host(), kBen);
+        ASSERT_HRESULT_SUCCEEDED(AvatarTesting::PlaceChatAvatar(
+            frame.Get(), {.uin = kBen, .scene = AvatarScene::ChatWindow, .refreshButton = TRUE}, wrapper, business));
         host().loop.Pump();
     }
 
@@ -77,36 +55,19 @@ protected:
     void TearDown() override
     {
         service.reset();
-        if (business)
-            business->SetControl(nullptr);
-        if (wrapper) {
-            wrapper->SetBusiness(nullptr);
-            wrapper->Destroy();
-        }
-        wrapper.Reset();
-        business.Reset();
+        AvatarTesting::DropChatAvatar(wrapper, business);
         if (frame)
             frame->Destroy();
         frame.Reset();
         automation.reset();
         host().loop.Pump();
         host().core.StopPlugin();
-        CGFDelayReleaseMgr& delayed = CGFDelayReleaseMgr::GetInstance();
-        for (int pass = 0; pass < 20 && delayed.IsRunning(); ++pass)
-            delayed.OnTimer(GetTickCount() + 10 * CGFDelayReleaseMgr::kDelayMs);
+        DrainDelayedRelease();
         HostTest::TearDown();
         EXPECT_TRUE(Sandbox::Player::Use(0));
     }
 
-    std::vector<std::wstring> Tips()
-    {
-        std::vector<std::wstring> texts;
-        if (const Host::ChatSession* session = host().chats.Find(kBen)) {
-            for (const auto& [id, tip] : session->tips)
-                texts.push_back(tip.text);
-        }
-        return texts;
-    }
+    std::vector<std::wstring> Tips() { return AvatarTesting::ChatTips(host(), kBen); }
 
     ComPtr<IFlashEngine> Engine()
     {

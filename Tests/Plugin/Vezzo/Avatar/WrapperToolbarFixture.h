@@ -61,12 +61,12 @@ protected:
     CVezzoUIWrapper* Place(const Placing& setup, IGFElement* in = nullptr)
     {
         auto wrapper = Com::Make<CVezzoUIWrapper>();
-        wrapper->SetUin(setup.uin);
-        wrapper->SetChatFrameId(GUID{});
-        wrapper->SetScene(setup.scene);
-        wrapper->EnableRefreshButton(setup.refreshButton);
-        wrapper->EnableFuncPanel(setup.funcPanel);
-        wrapper->EnableRightButtonMenu(setup.rightButtonMenu);
+        ImageChildSetup{.uin = setup.uin,
+                        .scene = setup.scene,
+                        .refreshButton = setup.refreshButton,
+                        .funcPanel = setup.funcPanel,
+                        .rightButtonMenu = setup.rightButtonMenu}
+            .ApplyTo(wrapper.Get());
         wrapper->SetSizeState(0, setup.small);
         wrapper->SetBusiness(business.Get());
         wrapper->SetPosition(setup.position);

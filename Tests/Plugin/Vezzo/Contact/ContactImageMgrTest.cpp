@@ -1,9 +1,9 @@
 #include "Contact/ContactImageMgr.h"
 
 #include "ContactFakes.h"
-#include "ObjectMap.h"
 #include "Server/UdpServer.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 
 #include <gmock/gmock.h>
 
@@ -17,11 +17,6 @@ using namespace ContactFakes;
 
 constexpr WORD kAsk = 0xAF;
 constexpr WORD kAnswer = 0xAD;
-
-HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
 
 // The service as the host runs it, from the installed manifest, talking to other clients through the sandbox's
 // datagram server, which plays them.
@@ -39,7 +34,7 @@ protected:
         server = std::make_unique<Sandbox::UdpServer>();
         ASSERT_TRUE(host().udp.Connect(server->Address()));
         ASSERT_TRUE(host().loop.RunUntil([this] { return host().udp.IsConnected(); }));
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
         images = Com::Query<IContactImageMgr>(host().core.FindService(__uuidof(IContactImageMgr)));
         ASSERT_TRUE(images);
     }
@@ -137,7 +132,7 @@ TEST_F(ContactImageMgrTest, ARecordIsFilledFromTheHostAtItsFirstUseWithoutAnEven
     record->Set(ContactRecord::ImageType, ImageType::Custom);
     images.Reset();
     Restart();
-    ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+    ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
     images = Com::Query<IContactImageMgr>(host().core.FindService(__uuidof(IContactImageMgr)));
     host().contacts.Add(kFriend + 2).product = IMProduct::Pelmo;
     EXPECT_EQ(Read(kFriend + 2, ContactRecord::ImageType), ImageType::Custom);

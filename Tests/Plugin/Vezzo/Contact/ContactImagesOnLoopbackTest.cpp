@@ -1,7 +1,7 @@
 #include "ContactFakes.h"
-#include "ObjectMap.h"
 #include "Server/Service.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 
 #include <gmock/gmock.h>
 
@@ -13,11 +13,6 @@ namespace {
 using namespace ContactFakes;
 using Sandbox::Service;
 
-HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
-
 // The contact-image service of amy's plug-in asks the clients of her friends, which the sandbox's service plays.
 class ContactImagesOnLoopbackTest : public HostTest {
 protected:
@@ -28,7 +23,7 @@ protected:
         host().core.SetService(__uuidof(IVezzoFileMgr), files.Get());
         service = std::make_unique<Service>();
         ASSERT_TRUE(service->Serve(host()));
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, true), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), true), S_OK);
         images = Com::Query<IContactImageMgr>(host().core.FindService(__uuidof(IContactImageMgr)));
         ASSERT_TRUE(images);
     }

@@ -4,24 +4,18 @@
 #pragma once
 
 #include "ContactFakes.h"
-#include "Core/GFDelayReleaseMgr.h"
 #include "Core/GFElementImpl.h"
 #include "Host/Ui/Automation.h"
-#include "ObjectMap.h"
 #include "Services/IContactImageControl.h"
 #include "Services/IVezzoUIWrapper.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 
 #include <gmock/gmock.h>
 
 namespace ContactSlots {
 
 using namespace ContactFakes;
-
-inline HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
 
 // Notes each setting, in order, and the keys that reach it.
 class FakePelmoShowControl final : public CGFElementImpl<IGFElement, IVezzoUIWrapper> {
@@ -90,7 +84,7 @@ protected:
             return ComPtr<IUnknown>(control->GetElement());
         });
         automation = std::make_unique<Host::Automation>(host().loop, host().ui);
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
         images = Com::Query<IContactImageMgr>(host().core.FindService(__uuidof(IContactImageMgr)));
         ASSERT_TRUE(images);
         frame = Util::GF::CreateObject<IGFFrame>();
@@ -106,8 +100,7 @@ protected:
         if (frame)
             frame->Destroy();
         frame.Reset();
-        for (CGFDelayReleaseMgr& delayed = CGFDelayReleaseMgr::GetInstance(); delayed.IsRunning();)
-            delayed.OnTimer(GetTickCount() + 10000);
+        DrainDelayedRelease();
         images.Reset();
         host().core.StopPlugin();
         automation.reset();
