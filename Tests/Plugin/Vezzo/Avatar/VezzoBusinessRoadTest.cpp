@@ -140,4 +140,42 @@ TEST_F(BusinessRoadTest, TheFriendsRefreshIsToldInTheChatAndTheAvatarIsBuiltAnew
     EXPECT_TRUE(Tips().empty());
 }
 
+// Hears the outcome of each refresh, as the avatar's business object does.
+class UpdateListener final : public Com::Object<IVezzoUpdateExt> {
+public:
+    STDMETHODIMP OnVezzoUpdateEvent(DWORD uin, IYKData*) override
+    {
+        heard.push_back(uin);
+        return S_OK;
+    }
+
+    std::vector<DWORD> heard;
+};
+
+TEST_F(BusinessRoadTest, AWindowClosedWhileTheNewOutfitDownloadsLeavesNothingBehind)
+{
+    ASSERT_TRUE(NewMovieShows());
+    const auto listener = Com::Make<UpdateListener>();
+    host().core.Advise(__uuidof(IVezzoUpdateExt), listener.Get());
+
+    // The friend dresses anew; his new avatar XML is held back at the server.
+    const std::string xml = Service::XmlPath(kBen, Service::XmlKind::Avatar);
+    service->Http().Inject(xml, {.delay = Sandbox::HttpFault::kForever});
+    host().loop.Advance(5000);
+    ASSERT_NE(service->ChangeOutfit(kBen, L"ben_sport.xml"), 0u);
+    ASSERT_TRUE(host().loop.RunUntil([&] { return service->Http().RequestCount(xml) > 0; }));
+
+    // The window closes, and the contact's picture drops the avatar and its business object.
+    frame->Destroy();
+    frame.Reset();
+    AvatarTesting::DropChatAvatar(wrapper, business);
+    host().loop.Pump();
+
+    service->Http().Release();
+    EXPECT_TRUE(host().loop.AdvanceUntil([&] { return !listener->heard.empty(); }, kRoadLimitMs));
+    EXPECT_THAT(listener->heard, ElementsAre(kBen));
+    host().loop.Advance(CFlashAvatarControl::kDelayLoadMs + CVezzoBusiness::kShowDelayMs);
+    host().core.Unadvise(__uuidof(IVezzoUpdateExt), listener.Get());
+}
+
 } // namespace
