@@ -3,6 +3,7 @@
 #include "ChatWindow.h"
 #include "Host/Ui/FlashElement.h"
 #include "Player/SandboxPlayer.h"
+#include "Sdk/Files.h"
 #include "Sdk/Flash.h"
 
 namespace Messenger {
@@ -14,6 +15,8 @@ constexpr DWORD kPartner = Sandbox::Service::kBen;
 constexpr DWORD kClosedPartner = Sandbox::Service::kDan;
 // The partner of the chats with an older player.
 constexpr DWORD kOlderPlayerPartner = Sandbox::Service::kCleo;
+// A user of the older service, whose picture is a GIF.
+constexpr DWORD kGifPartner = Sandbox::GifUsers::kEve;
 
 // How long a step may take at most: a tip shows after less than a second, a movie after its downloads, the
 // 1400 ms delay and the second after it completes.
@@ -148,6 +151,8 @@ bool Tour::Run()
         Scene(L"chat-closed-at-once", [&] { CloseAtOnce(); });
     } else {
         Scene(L"player-" + std::to_wstring(m_player) + L"-chat", [&] { OlderPlayer(OpenChat(kOlderPlayerPartner)); });
+        if (m_player == 0)
+            Scene(L"player-0-gif-avatar", [&] { GifAvatar(OpenChat(kGifPartner)); });
     }
     m_automation.MoveAway();
     if (m_failed)
@@ -459,6 +464,29 @@ void Tour::OlderPlayer(ChatWindow& chat)
     m_windows.host.loop.Advance(kNoMovieWaitMs);
     Require(!MovieShown(chat.PeerSlot().Get()), L"no movie without a player of version 8");
     Require(StillPictureShown(chat.PeerSlot().Get()), L"the still picture that stays");
+}
+
+// Without a player the partner's GIF is fetched from the older service; once it is in the cache, his chat window shows
+// it from the start.
+void Tour::GifAvatar(ChatWindow& chat)
+{
+    if (!SideBarOffered())
+        return Note(L"the plug-in fills no side-bar slot yet");
+    const std::wstring gif = L"vezzo_" + std::to_wstring(kGifPartner) + L".gif";
+    const std::wstring cached = FS::ConvertToPureFile(L"GlobalDataMisc:" + m_windows.host.core.PluginName() +
+                                                      L"\\vezzo" + std::to_wstring(kGifPartner % 10) + L"\\" + gif);
+    WaitFor([&] { return GetFileAttributesW(cached.c_str()) != INVALID_FILE_ATTRIBUTES; }, kMovieLimitMs,
+            L"the partner's GIF in the cache");
+    m_windows.CloseChat(chat.Partner());
+    ChatWindow& again = OpenChat(kGifPartner);
+    WaitFor(
+        [&] {
+            return AnyShown(again.PeerSlot().Get(), [&](IGFElement* element) {
+                const auto image = Com::Query<IGFImage>(element);
+                return image && std::wstring(image->GetPicture()).ends_with(gif);
+            });
+        },
+        kTipLimitMs, L"the partner's GIF in his chat window");
 }
 
 } // namespace Messenger

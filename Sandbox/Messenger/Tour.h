@@ -58,6 +58,7 @@ private:
     void CloseWithPageOpen(ChatWindow& chat);
     void CloseAtOnce();
     void OlderPlayer(ChatWindow& chat);
+    void GifAvatar(ChatWindow& chat);
 
     Windows& m_windows;
     Host::Automation m_automation;

@@ -91,6 +91,8 @@ const std::vector<Person>& People()
         {Sandbox::Service::kBen, L"Ben", Gender::Male, {L"ben.xml", L"ben_sport.xml"}},
         {Sandbox::Service::kCleo, L"Cleo", Gender::Female, {L"cleo.xml"}},
         {Sandbox::Service::kDan, L"Dan", Gender::Male, {L"dan.xml"}},
+        // A user of the older service only: his picture is a GIF.
+        {Sandbox::GifUsers::kEve, L"Eve", Gender::Female, {}},
     };
     return people;
 }
@@ -165,7 +167,8 @@ bool Windows::ShowContactList()
         contact.name = person.name;
         contact.accountName = person.name;
         contact.gender = person.gender;
-        contact.vasFlags.insert(VasFlag::Avatar);
+        if (!person.outfits.empty())
+            contact.vasFlags.insert(VasFlag::Avatar);
         contact.flags |= ContactFlag::Registered;
     }
 
