@@ -25,6 +25,8 @@
 #include "Contact/YKCustomFaceProvider.h"
 #include "Core/ReportHelper.h"
 #include "Flash/FlashEngine.h"
+#include "News/ContactNodeProvider.h"
+#include "News/MsgChannelChatFrameCtrl.h"
 #include "VezzoEntry.h"
 
 namespace Vezzo {
@@ -59,6 +61,8 @@ constexpr Com::ClassEntry kClasses[] = {
     Com::Class<CSetHeadImageProvider>(L"CSetHeadImageProvider", "{557C3C22-1B4A-4CFD-87FA-1F7DEF2A7776}"),
     Com::Class<CVezzoExtMgr>(L"CVezzoExtMgr", "{1C17C14F-C61C-4B13-B36D-AF01BA5A2B1C}"),
     Com::Class<CVezzoContactTabCtrl>(L"CVezzoContactTabCtrl", "{0D16C94D-C6B5-447F-AB01-4D34867C3E37}"),
+    Com::Class<CYKMsgChannelChatFrameCtrl>(L"CYKMsgChannelChatFrameCtrl", "{8FA7D164-877A-4013-9B73-263380DF89F4}"),
+    Com::Class<CContactNodeProvider>(L"CContactNodeProvider", "{9C57EEA0-F435-40DD-8DF0-367137263DB2}"),
 };
 
 } // namespace

@@ -65,6 +65,12 @@ BOOL Unadvise(REFIID event, IUnknown* sink)
     return core && SUCCEEDED(core->Unadvise(event, sink));
 }
 
+BOOL NotifyExtension(REFIID extension, REFGUID element, LPCWSTR key, IYKData* data)
+{
+    const ComPtr<IHostCore> core = ::Core();
+    return core && SUCCEEDED(core->NotifyExtension(extension, element, key, data));
+}
+
 CYKStringW GetPluginName()
 {
     CYKBSTR name;

@@ -24,6 +24,9 @@ BOOL CreateInstance(REFGUID classKey, REFIID iid, void** out);
 // Every caller passes GUID_NULL as the source.
 BOOL Advise(REFIID event, REFGUID source, IYKData* filter, IUnknown* sink);
 BOOL Unadvise(REFIID event, IUnknown* sink);
+// Has the host ask the extension for the element's properties under the key again, for the user "dwUin" of the bag,
+// and redraw the element from the answer. TRUE when the core took the request.
+BOOL NotifyExtension(REFIID extension, REFGUID element, LPCWSTR key, IYKData* data);
 
 // The name that the host knows the plug-in by, which begins its resource keys and folder keys.
 CYKStringW GetPluginName();
