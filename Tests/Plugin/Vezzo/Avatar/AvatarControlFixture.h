@@ -9,6 +9,7 @@
 #include "Flash/FlashAvatar.h"
 #include "Host/Ui/Automation.h"
 #include "Player/PlayerSetup.h"
+#include "Sdk/Report.h"
 #include "Services/IVezzoFileMgr.h"
 
 #include <tinyxml.h>
@@ -49,6 +50,18 @@ public:
 
     BOOL complete = FALSE;
     DWORD style = 0;
+};
+
+// Hears the report GUIDs announced at the host's report point, in order.
+class Reports final : public Com::Object<IReportExt> {
+public:
+    STDMETHODIMP OnReport(LPCWSTR report) override
+    {
+        heard.push_back(report);
+        return S_OK;
+    }
+
+    std::vector<std::wstring> heard;
 };
 
 // The avatar control with what its wrapper would set.

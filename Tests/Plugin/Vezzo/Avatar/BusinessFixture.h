@@ -72,17 +72,6 @@ public:
     std::function<void()> during;
 };
 
-class Reports final : public Com::Object<IReportExt> {
-public:
-    STDMETHODIMP OnReport(LPCWSTR report) override
-    {
-        heard.push_back(report);
-        return S_OK;
-    }
-
-    std::vector<std::wstring> heard;
-};
-
 // A filter that the host asks after the plug-in's.
 class LowerRouteFilter final : public Com::Object<IYKDataRouteFilter> {
 public:

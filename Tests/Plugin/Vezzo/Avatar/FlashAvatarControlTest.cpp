@@ -17,17 +17,6 @@ using testing::StartsWith;
 
 namespace {
 
-class Reports final : public Com::Object<IReportExt> {
-public:
-    STDMETHODIMP OnReport(LPCWSTR report) override
-    {
-        heard.push_back(report);
-        return S_OK;
-    }
-
-    std::vector<std::wstring> heard;
-};
-
 TEST_F(AvatarControlTest, IsNotCreatedWithoutAUserOrABusinessObject)
 {
     for (const bool withUser : {false, true}) {

@@ -155,7 +155,7 @@ TEST_F(AvatarToolbarTest, BuildsTheToolbarAtTheFirstHoverAndNotWhenItIsNotAllowe
     EXPECT_EQ(Button(barred, L"QuickChange")->GetPicture(), L"Vezzores:Interact_30.PNG");
     EXPECT_EQ(Button(barred, L"QuickChange")->GetToolTip(), TextOf(LoadPluginString(L"IDS_VEZZO_Friend_Vezzo")));
     automation->Click(Button(barred, L"Stretch").Get());
-    EXPECT_THAT(reports->reports, testing::Contains(L"9C90CA2F-A5FB-4313-86AB-0D1A7D6EADF8"));
+    EXPECT_THAT(reports->heard, testing::Contains(L"9C90CA2F-A5FB-4313-86AB-0D1A7D6EADF8"));
 }
 
 TEST_F(AvatarToolbarTest, LeavingOntoTheRefreshButtonKeepsTheToolbar)
@@ -270,7 +270,7 @@ TEST_F(AvatarToolbarTest, PicksTheStretchPictureByWhereTheCursorIsAfterTheToggle
     automation->Hover(Button(wrapper, L"Refresh").Get());
     wrapper->ToggleStretch();
     EXPECT_EQ(stretch->GetPicture(), L"Vezzores:ZoonmOut_30.PNG");
-    EXPECT_THAT(reports->reports, testing::Contains(L"3713B26E-FEBE-41E8-AC72-154C1B6F2256"));
+    EXPECT_THAT(reports->heard, testing::Contains(L"3713B26E-FEBE-41E8-AC72-154C1B6F2256"));
 }
 
 TEST_F(AvatarToolbarTest, ClosingTheWindowWithTheToolbarUpOrItsTimerArmedLeavesNothingBehind)

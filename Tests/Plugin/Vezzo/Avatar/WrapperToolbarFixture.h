@@ -16,16 +16,6 @@ using namespace AvatarTesting;
 // The user who is logged in.
 constexpr DWORD kSelf = 10001;
 
-class ReportSink final : public Com::Object<IReportExt> {
-public:
-    STDMETHODIMP OnReport(LPCWSTR report) override
-    {
-        reports.push_back(TextOf(report));
-        return S_OK;
-    }
-    std::vector<std::wstring> reports;
-};
-
 struct Placing {
     DWORD uin = kSelf;
     int scene = AvatarScene::ChatWindow;
@@ -41,7 +31,7 @@ protected:
     void SetUp() override
     {
         AvatarControlTest::SetUp();
-        reports = Com::Make<ReportSink>();
+        reports = Com::Make<Reports>();
         host().core.Advise(__uuidof(IReportExt), reports.Get());
         host().contacts.Add(kFriend);
         automation->MoveAway();
@@ -99,7 +89,7 @@ protected:
 
     // The report GUID of a click report.
     static std::wstring Click(int id) { return TextOf(CReportHelper::ClickReport(id)); }
-    std::vector<std::wstring> TakeReports() { return std::exchange(reports->reports, {}); }
+    std::vector<std::wstring> TakeReports() { return std::exchange(reports->heard, {}); }
 
     // The section that keeps the days on which the toolbar showed by itself.
     ComPtr<IYKData> DaySection()
@@ -111,7 +101,7 @@ protected:
         return section;
     }
 
-    ComPtr<ReportSink> reports;
+    ComPtr<Reports> reports;
     std::vector<ComPtr<CVezzoUIWrapper>> wrappers;
 };
 

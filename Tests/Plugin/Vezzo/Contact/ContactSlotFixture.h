@@ -77,7 +77,8 @@ protected:
     {
         HostTest::SetUp();
         files = Com::Make<Files>();
-        host().core.SetService(__uuidof(IVezzoFileMgr), files.Get());
+        if (scriptFileManager)
+            host().core.SetService(__uuidof(IVezzoFileMgr), files.Get());
         host().core.SetClass(kPelmoShowControl, [this] {
             const ComPtr<FakePelmoShowControl> control = Com::Make<FakePelmoShowControl>();
             pelmoControls.push_back(control);
@@ -149,6 +150,8 @@ protected:
         return {size.cx, size.cy};
     }
 
+    // A test that clears it before SetUp has the plug-in's own file manager, which nothing then fakes.
+    bool scriptFileManager = true;
     ComPtr<Files> files;
     std::vector<ComPtr<FakePelmoShowControl>> pelmoControls;
     std::unique_ptr<Host::Automation> automation;

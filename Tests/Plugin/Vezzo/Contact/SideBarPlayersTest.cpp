@@ -2,16 +2,12 @@
 // the host starts it, with its own file manager, and the sandbox's player registered as version 9, 8 or 7, or not at
 // all. Below 9 the chat says that the player is too old; from 8 on the avatar builds its movie, below 8 it keeps its
 // still picture.
-#include "Support/HostTest.h"
-#include "Support/InstalledPlugin.h"
-
 #include "Avatar/VezzoUIWrapper.h"
 #include "Contact/BCFPanelProvider.h"
+#include "ContactSlotFixture.h"
 #include "Host/Services/Chats.h"
 #include "Player/PlayerSetup.h"
 #include "Sdk/Slots.h"
-
-#include <gmock/gmock.h>
 
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -19,36 +15,22 @@ using testing::SizeIs;
 
 namespace {
 
-class SideBarPlayersTest : public HostTest {
+class SideBarPlayersTest : public ContactSlots::ContactSlotTest {
 protected:
-    static constexpr DWORD kFriend = 20001;
-
     void SetUp() override
     {
-        HostTest::SetUp();
-        ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
-        frame = Util::GF::CreateObject<IGFFrame>();
-        frame->SetName(L"Chat");
-        frame->SetBounds({200, 100, 700, 500});
-        frame->Create(nullptr);
-        frame->Show(SW_SHOW);
-        host().loop.Pump();
+        scriptFileManager = false;
+        ContactSlotTest::SetUp();
     }
 
     void TearDown() override
     {
-        if (frame)
-            frame->Destroy();
-        frame.Reset();
-        host().loop.Pump();
-        DrainDelayedRelease();
-        host().core.StopPlugin();
-        HostTest::TearDown();
+        ContactSlotTest::TearDown();
         EXPECT_TRUE(Sandbox::Player::Use(0));
     }
 
     // The partner's side bar, as the host fills it for a chat window.
-    ComPtr<IGFElement> PeerSideBar(DWORD partner, IGFElement* parent)
+    static ComPtr<IGFElement> PeerSideBar(DWORD partner, IGFElement* parent)
     {
         const auto provider = Com::Make<CBCFPanelProvider>();
         ComPtr<IUnknown> extension;
@@ -60,8 +42,6 @@ protected:
             ADD_FAILURE() << "no side bar";
         return control;
     }
-
-    ComPtr<IGFFrame> frame;
 };
 
 TEST_F(SideBarPlayersTest, BelowNineTheChatIsWarnedAndBelowEightOnlyTheStillPictureShows)
@@ -79,9 +59,7 @@ TEST_F(SideBarPlayersTest, BelowNineTheChatIsWarnedAndBelowEightOnlyTheStillPict
         host().contacts.Add(partner).version = 2012;
         host().chats.Open(partner);
 
-        const ComPtr<IGFElement> place = Util::GF::CreateObject<IGFElement>();
-        place->SetSize({164, 300});
-        place->Create(frame.Get());
+        const ComPtr<IGFElement> place = AddSlot({164, 300});
         const ComPtr<IGFElement> sideBar = PeerSideBar(partner, place.Get());
         ASSERT_TRUE(sideBar);
 
@@ -94,11 +72,10 @@ TEST_F(SideBarPlayersTest, BelowNineTheChatIsWarnedAndBelowEightOnlyTheStillPict
             EXPECT_THAT(said, IsEmpty());
         }
 
-        const auto children = sideBar->GetChildren();
-        ASSERT_THAT(children, SizeIs(1));
-        const ComPtr<IGFImage> still = Util::GF::GetChildElement<IGFImage>(children.front().Get(), L"SnapShot");
+        const ComPtr<IGFElement> child = ChildOf(sideBar.Get());
+        const ComPtr<IGFImage> still = Util::GF::GetChildElement<IGFImage>(child.Get(), L"SnapShot");
         ASSERT_TRUE(still) << "the avatar control";
-        auto* const avatar = static_cast<CVezzoUIWrapper*>(Com::Query<IVezzoUIWrapper>(children.front()).Get());
+        auto* const avatar = static_cast<CVezzoUIWrapper*>(Com::Query<IVezzoUIWrapper>(child).Get());
         host().loop.Advance(CFlashAvatarControl::kDelayLoadMs);
         CFlashAvatar* movie = nullptr;
         avatar->GetAvatar(&movie);
