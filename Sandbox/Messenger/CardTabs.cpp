@@ -46,19 +46,19 @@ struct CardTabSet {
 
 } // namespace
 
-void AddCardTabs(const Windows& windows, IGFFrame* card, IYKData* occurrence)
+void AddSlotTabs(const Windows& windows, IGFFrame* frame, IYKData* occurrence, REFGUID point, const TabPlaces& places)
 {
-    const ComPtr<IGFElement> strip = card->FindChild(L"CardTabs");
-    const auto mainTab = Windows::Child<IGFButton>(card, L"CardMainTab");
+    const ComPtr<IGFElement> strip = frame->FindChild(places.strip);
+    const auto mainTab = Windows::Child<IGFButton>(frame, places.mainTab);
     if (!strip || !mainTab)
         return;
     const auto set = std::make_shared<CardTabSet>();
-    set->pages = card->FindChild(L"CardPages");
-    set->mainPage = card->FindChild(L"CardSlot");
+    set->pages = frame->FindChild(places.pages);
+    set->mainPage = frame->FindChild(places.mainPage);
     set->occurrence = occurrence;
     set->tabs.push_back({mainTab, mainTab, nullptr, nullptr});
 
-    for (const auto& extension : windows.host.core.Extensions(ContactInfoTabExtension)) {
+    for (const auto& extension : windows.host.core.Extensions(point)) {
         const auto provider = Com::Query<IGFElementExt>(extension->object);
         ComPtr<IYKData> properties;
         if (!provider || extension->withdrawn ||
@@ -79,6 +79,11 @@ void AddCardTabs(const Windows& windows, IGFFrame* card, IYKData* occurrence)
             Windows::OnEvent(icon.Get(), GFEvent::Click, [set, i](IYKData*) { set->Open(i); });
     }
     set->Open(0);
+}
+
+void AddCardTabs(const Windows& windows, IGFFrame* card, IYKData* occurrence)
+{
+    AddSlotTabs(windows, card, occurrence, ContactInfoTabExtension, {L"CardTabs", L"CardMainTab", L"CardPages", L"CardSlot"});
 }
 
 } // namespace Messenger

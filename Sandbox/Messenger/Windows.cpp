@@ -186,6 +186,7 @@ bool Windows::ShowContactList()
         if (const Person* person = FindPerson(uin))
             AddRow(*person, list.Get());
     }
+    OnEvent(m_contactList->FindChild(L"PictureButton").Get(), GFEvent::Click, [this](IYKData*) { OpenHeadImage(); });
     OnEvent(m_contactList.Get(), GFEvent::Closing, [this](IYKData*) {
         m_closed = true;
         if (onClosed)

@@ -60,6 +60,9 @@ public:
     void CloseChat(DWORD uin);
     ComPtr<IGFFrame> OpenCard(DWORD uin);
     ComPtr<IGFFrame> FindCard(DWORD uin) const;
+    // The dialog of the own picture and head picture, with the plug-in's tabs (HeadImageDialog.cpp).
+    ComPtr<IGFFrame> OpenHeadImage();
+    ComPtr<IGFFrame> FindHeadImage() const { return m_headImage; }
 
     // What happens at the far side.
     void SetStatus(DWORD uin, WORD status);
@@ -94,6 +97,7 @@ private:
     std::map<DWORD, std::unique_ptr<ChatWindow>> m_chats;
     std::map<DWORD, ComPtr<IGFFrame>> m_cards;
     std::map<DWORD, size_t> m_outfitIndex;
+    ComPtr<IGFFrame> m_headImage;
 };
 
 } // namespace Messenger
