@@ -2,6 +2,8 @@
 
 #include "Avatar/VezzoUIWrapper.h"
 #include "ContactSlotFixture.h"
+#include "Services/IVezzo2FileLoader.h"
+#include "Services/IVezzoFileMgr.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -47,8 +49,17 @@ TEST_F(ContactImageControlTest, TheChildFollowsTheShownTypeAndTheAvatarIsKeptFor
     ASSERT_EQ(images->SetImageType(kFriend, ImageType::System), S_OK);
     ASSERT_EQ(pelmoControls.size(), 2u);
     EXPECT_EQ(ChildOf(control.Get()).Get(), pelmoControls[1]->GetElement());
+    // The avatar that waits for its return hears its refresh, and shows nothing meanwhile.
+    const ComPtr<IYKData> refreshed =
+        Util::Data::CreateYKData({{LoaderAnswer::kDownloadResult, DownloadResult::Updated}});
+    host().core.Fire<IVezzoUpdateExt>(
+        [&](IVezzoUpdateExt* sink) { sink->OnVezzoUpdateEvent(kFriend, refreshed.Get()); });
+    host().loop.Advance(CFlashAvatarControl::kDelayLoadMs);
+    EXPECT_THAT(control->GetChildren(), ElementsAre(pelmoControls[1]->GetElement()));
+    EXPECT_FALSE(avatar->GetParent());
     ASSERT_EQ(images->SetImageType(kFriend, ImageType::Avatar), S_OK);
     EXPECT_EQ(ChildOf(control.Get()).Get(), avatar.Get());
+    EXPECT_TRUE(Util::GF::GetChildElement(avatar.Get(), L"SnapShot"));
 
     // Another contact's change is not this control's.
     ShowsPelmoPicture(kFriend + 1, ImageType::Avatar);
