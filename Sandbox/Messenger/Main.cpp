@@ -1,11 +1,16 @@
 // The sandbox messenger: a host that loads the plug-in from beside itself, starts the avatar service on loopback,
 // registers the sandbox's player, logs in and shows its windows until the contact list is closed.
 //
-//     Messenger.exe [DATA-FOLDER] [--player 9|8|7|0] [--log] [--tour PICTURE-FOLDER]
+//     Messenger.exe [DATA-FOLDER] [--user UIN] [--client main|second] [--data DATA-FOLDER] [--directory HOST:PORT]
+//                   [--player 9|8|7|0] [--log] [--tour PICTURE-FOLDER]
+//
+// It logs in as amy in the main client unless told otherwise; another user gets a data folder of his own. Several
+// messengers started this way meet through the first one's peer directory and service (Login.h).
 //
 // With --tour it walks through the scenes by itself, saves a picture of each and answers 1 when one is not reached.
 #include "Host/Base/PluginLibrary.h"
 #include "Host/Runtime.h"
+#include "Login.h"
 #include "Player/PlayerSetup.h"
 #include "Server/Service.h"
 #include "Tour.h"
@@ -24,8 +29,12 @@ constexpr DWORD kReleaseStepMs = 250;
 constexpr DWORD kReleaseQuietMs = 2500;
 constexpr DWORD kReleaseLimitMs = 15000;
 
+constexpr wchar_t kUsage[] = L"Messenger.exe [DATA-FOLDER] [--user UIN] [--client main|second] [--data DATA-FOLDER] "
+                             L"[--directory HOST:PORT] [--player 9|8|7|0] [--log] [--tour PICTURE-FOLDER]";
+
 struct Arguments {
     std::wstring dataFolder;
+    Messenger::Account account;
     int player = 9;
     bool log = false;
     std::optional<std::wstring> tourFolder;
@@ -52,14 +61,31 @@ std::optional<Arguments> Parse(int argc, wchar_t** argv)
             arguments.tourFolder = argv[++i];
         } else if (argument == L"--log") {
             arguments.log = true;
-        } else if (!argument.starts_with(L"--") && arguments.dataFolder.empty()) {
-            arguments.dataFolder = argument;
+        } else if (argument == L"--user" && hasValue) {
+            arguments.account.uin = wcstoul(argv[++i], nullptr, 10);
+            if (!Messenger::FindPerson(arguments.account.uin))
+                return std::nullopt;
+        } else if (argument == L"--client" && hasValue) {
+            const std::wstring client = argv[++i];
+            if (client != L"main" && client != L"second")
+                return std::nullopt;
+            arguments.account.product = client == L"second" ? IMProduct::Pelmo : IMProduct::Main;
+        } else if (argument == L"--directory" && hasValue) {
+            arguments.account.directory = argv[++i];
+        } else if ((argument == L"--data" || !argument.starts_with(L"--")) && arguments.dataFolder.empty()) {
+            arguments.dataFolder = argument == L"--data" && hasValue ? argv[++i] : argument;
+            if (arguments.dataFolder.starts_with(L"--"))
+                return std::nullopt;
         } else {
             return std::nullopt;
         }
     }
-    if (arguments.dataFolder.empty())
+    arguments.account.alone = arguments.tourFolder.has_value();
+    if (arguments.dataFolder.empty()) {
         arguments.dataFolder = Host::ProgramFolder() + L"Sandbox\\Data";
+        if (arguments.account.uin != Sandbox::Service::kAmy)
+            arguments.dataFolder += L"-" + std::to_wstring(arguments.account.uin);
+    }
     if (!arguments.dataFolder.ends_with(L'\\'))
         arguments.dataFolder += L'\\';
     return arguments;
@@ -87,7 +113,7 @@ int Run(const Arguments& arguments)
 
     Host::Options options;
     options.dataFolder = arguments.dataFolder;
-    options.uin = Sandbox::Service::kAmy;
+    options.uin = arguments.account.uin;
     Host::Runtime host(options);
     // The log of a tour stays with its data, for a look afterwards.
     std::ofstream logFile;
@@ -103,11 +129,13 @@ int Run(const Arguments& arguments)
             logFile << Util::Convert::UnicodeToUtf8(text).c_str() << "\n";
     };
 
-    // The avatar service on loopback, where the plug-in is pointed.
+    // The avatar service on loopback, where the plug-in is pointed: this one, or that of the messenger who runs it.
     Sandbox::Service service;
-    for (const auto& [id, text] : service.Settings())
-        host.strings.Set(L"Vezzo:" + id, text);
-    host.udp.Connect(service.Udp().Address());
+    Messenger::Login login(host, service, arguments.account);
+    if (std::wstring problem; !login.Start(&problem)) {
+        Print(problem);
+        return 1;
+    }
 
     if (!Sandbox::Player::Use(arguments.player))
         Print(L"The player " + std::to_wstring(arguments.player) + L" could not be registered in this prefix");
@@ -127,7 +155,9 @@ int Run(const Arguments& arguments)
         } else if (arguments.tourFolder) {
             result = Messenger::Tour(windows, *arguments.tourFolder, arguments.player, Print).Run() ? 0 : 1;
         } else {
-            Print(L"The plug-in " + host.core.PluginName() + L" runs. Close the contact list to end.");
+            Print(L"The plug-in " + host.core.PluginName() + L" runs for " + std::to_wstring(arguments.account.uin) +
+                  (login.RunsService() ? L" with the service" : L" at the service of the directory ") +
+                  (login.RunsService() ? L"" : login.Directory()) + L". Close the contact list to end.");
             RunUntilClosed(windows);
         }
     }
@@ -150,7 +180,7 @@ int wmain(int argc, wchar_t** argv)
 {
     const std::optional<Arguments> arguments = Parse(argc, argv);
     if (!arguments) {
-        Print(L"Messenger.exe [DATA-FOLDER] [--player 9|8|7|0] [--log] [--tour PICTURE-FOLDER]");
+        Print(kUsage);
         return 2;
     }
     const Com::Apartment apartment;

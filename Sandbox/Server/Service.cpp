@@ -134,7 +134,13 @@ Service::~Service()
 
 std::vector<std::pair<std::wstring, std::wstring>> Service::Settings() const
 {
-    const std::wstring base = m_http->Url("");
+    return Settings(m_udp->Port(), m_http->Port());
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> Service::Settings(WORD udpPort, WORD httpPort)
+{
+    const std::wstring base = L"http://127.0.0.1:" + std::to_wstring(httpPort);
+    const std::wstring udp = L"127.0.0.1:" + std::to_wstring(udpPort);
     std::vector<std::pair<std::wstring, std::wstring>> settings = {
         {L"VEZZO2_MAINFILM_URL_V2", base + Widen(SharedPath(SharedType::ClientMovie)) + L"?lang=$LANG$"},
         {L"IDS_VEZZO_SNAPSHOT_URL", base + Widen(SharedPath(SharedType::SnapshotMovie)) + L"?lang=$LANG$"},
@@ -144,8 +150,8 @@ std::vector<std::pair<std::wstring, std::wstring>> Service::Settings() const
         {L"VEZZO2_ITEM_URL", base + L"/item/$ITEMNO$/$LAYERNO$/$TYPE$?lang=$LANG$"},
         {L"VEZZO2_ITEM_SERVER_TAG", Widen(kItemServerTag)},
         // The plug-in's own datagram components ask the same server.
-        {L"IDS_VEZZO_TIMESTAMP_UDP", m_udp->Address()},
-        {L"IDS_VEZZO_MSGCHANNEL", m_udp->Address()},
+        {L"IDS_VEZZO_TIMESTAMP_UDP", udp},
+        {L"IDS_VEZZO_MSGCHANNEL", udp},
     };
     // The movie's servers, 5 included, are all this one.
     for (int number = 0; number <= 7; ++number)

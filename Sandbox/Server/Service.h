@@ -90,6 +90,8 @@ public:
 
     // The string-bundle entries, by id, that point the plug-in at this service.
     std::vector<std::pair<std::wstring, std::wstring>> Settings() const;
+    // Those of a service that another process runs, at its datagram and HTTP ports on loopback.
+    static std::vector<std::pair<std::wstring, std::wstring>> Settings(WORD udpPort, WORD httpPort);
 
     // Points a host at this service: the plug-in's settings, and the host's own server. True once the host has
     // logged in.
