@@ -1,13 +1,13 @@
 # Runs Windows programs in the project's own Wine prefix. Sourced after setup.sh.
 
-export WINEPREFIX="$BUILD/wine"
+export WINEPREFIX="${VEZZO_WINEPREFIX:-$BUILD/wine}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # Without the last entry a crash opens a debugger and hangs.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe,winedbg.exe=d"
 export LC_ALL=C.UTF-8
 
-# Plain "wine" would prefer the 32-bit loader, which not every kernel can run.
-readonly WINE=/usr/lib/wine/wine64
+# Plain "wine" would prefer the 32-bit loader, which not every kernel can run; the 32-bit build asks for it.
+readonly WINE=${VEZZO_WINE:-/usr/lib/wine/wine64}
 
 stop_wine() {
     wineserver -k 2>/dev/null || true
