@@ -1,5 +1,7 @@
 #include "ChatWindow.h"
 
+#include "News.h"
+
 namespace Messenger {
 
 namespace {
@@ -163,6 +165,8 @@ bool ChatWindow::Open(POINT place)
     m_frame->Show(SW_SHOW);
     m_frame->Activate();
     host.chats.AnnounceFrame(m_partner);
+    // Once the frame is built, the news of the partner that it may show.
+    ShowChatNews(m_windows, m_partner, m_frame->FindChild(L"NewsLine").Get());
     return true;
 }
 

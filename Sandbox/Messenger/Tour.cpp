@@ -149,6 +149,10 @@ bool Tour::Run()
         if (chat && SideBarOffered())
             Scene(L"chat-closed-with-page-open", [&] { CloseWithPageOpen(*chat); });
         Scene(L"chat-closed-at-once", [&] { CloseAtOnce(); });
+        // The news comes a minute after the log-in, and a chat window that opens now shows it.
+        Scene(L"news-node-flag", [&] { NewsNodeFlag(); });
+        Scene(L"news-chat-line", [&] { NewsChatLine(); });
+        Scene(L"tip-flags", [&] { TipFlags(); });
     } else {
         Scene(L"player-" + std::to_wstring(m_player) + L"-chat", [&] { OlderPlayer(OpenChat(kOlderPlayerPartner)); });
         if (m_player == 0)

@@ -58,6 +58,10 @@ private:
     void CloseWithPageOpen(ChatWindow& chat);
     void CloseAtOnce();
     void OlderPlayer(ChatWindow& chat);
+    // The message channel's news and the tip's flags (TourNews.cpp).
+    void NewsNodeFlag();
+    void NewsChatLine();
+    void TipFlags();
     void GifAvatar(ChatWindow& chat);
 
     Windows& m_windows;

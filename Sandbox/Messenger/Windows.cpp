@@ -2,6 +2,7 @@
 
 #include "CardTabs.h"
 #include "ChatWindow.h"
+#include "News.h"
 #include "Sdk/Layout.h"
 
 namespace Messenger {
@@ -128,15 +129,21 @@ bool IsSlotOffered(Host::Core& core, REFGUID slot)
     return false;
 }
 
-Windows::Windows(Host::Runtime& host, Sandbox::Service& service) : host(host), service(service)
+Windows::Windows(Host::Runtime& host, Sandbox::Service& service)
+    : host(host), service(service), m_nodeFlags(std::make_unique<NodeFlags>(*this))
 {
     host.files.SetRoot(kLayoutKey, Host::ProgramFolder() + L"Sandbox\\Messenger\\");
     host.chats.onChanged = [this](DWORD uin) { SessionChanged(uin); };
+    host.core.onNotifyExtension = [this](REFGUID point, REFGUID element, const std::wstring& key, IYKData* data) {
+        Redraw(point, element, key, data);
+    };
 }
 
 Windows::~Windows()
 {
+    host.core.onNotifyExtension = nullptr;
     host.chats.onChanged = nullptr;
+    m_tipFlags = nullptr;
     for (auto& [uin, card] : std::exchange(m_cards, {}))
         card->Destroy();
     while (!m_chats.empty())
@@ -170,6 +177,12 @@ bool Windows::ShowContactList()
         if (!person.outfits.empty())
             contact.vasFlags.insert(VasFlag::Avatar);
         contact.flags |= ContactFlag::Registered;
+    }
+    // Cleo is a VIP of the avatar service and has the co-branded service, so that her tip shows both flags lit.
+    if (Host::Contact* cleo = host.contacts.Find(Sandbox::Service::kCleo)) {
+        cleo->vasFlags.insert(VasFlag::Vip);
+        cleo->vipLevel = 3;
+        cleo->maskFlags.insert(MaskFlag::Dunko);
     }
 
     m_contactList = Com::Query<IGFFrame>(Build(L"ContactList", nullptr));
@@ -207,6 +220,7 @@ void Windows::AddRow(const Person& person, IGFElement* list)
         chat->SetText(person.name);
     OnEvent(row->FindChild(L"ChatButton").Get(), GFEvent::Click, [this, uin](IYKData*) { OpenChat(uin); });
     OnEvent(row->FindChild(L"CardButton").Get(), GFEvent::Click, [this, uin](IYKData*) { OpenCard(uin); });
+    m_nodeFlags->Attach(uin, row.Get());
     if (const auto messages = Com::Query<IGFMessageSource>(row)) {
         IGFElement* const rowElement = row.Get();
         messages->AddMessageListener(
@@ -240,7 +254,23 @@ void Windows::ShowTip(DWORD uin, IGFElement* row)
     const auto occurrence = Util::Data::CreateYKData({{L"dwUin", uin}, {L"nContainType", ContainType::HoverTip}});
     if (!FillSlot(host.core, ExtPtContactTipImage, occurrence.Get(), slot.Get()))
         slot->SetHidden(true);
+    m_tipFlags = Child<IGFFlagContainer>(content.Get(), L"TipFlags");
+    m_tipUin = uin;
+    if (m_tipFlags) {
+        m_tipFlags->SetFlagSize({20, 20});
+        m_tipFlags->SetContact(uin, GFFlagPlace::Tip);
+    }
     tip->AttachTo(row);
+}
+
+void Windows::Redraw(REFGUID point, REFGUID element, const std::wstring& key, IYKData* data)
+{
+    const DWORD uin = Bag::Get<DWORD>(data, L"dwUin", 0);
+    if (point == ExtPtContactNodeFlag && element == kNodeFlagElement)
+        m_nodeFlags->Refresh(uin, key);
+    // A tip that is still up shows its flags anew.
+    else if (point == ExtPtContactTipsVASFlag && m_tipFlags && m_tipFlags->GetParent())
+        m_tipFlags->SetContact(m_tipUin, GFFlagPlace::Tip);
 }
 
 void Windows::UpdateStatus(DWORD uin)

@@ -34,6 +34,7 @@ ComPtr<IGFElement> FillSlot(Host::Core& core, REFGUID slot, IYKData* occurrence,
 bool IsSlotOffered(Host::Core& core, REFGUID slot);
 
 class ChatWindow;
+class NodeFlags;
 
 class Windows {
 public:
@@ -60,6 +61,8 @@ public:
     void CloseChat(DWORD uin);
     ComPtr<IGFFrame> OpenCard(DWORD uin);
     ComPtr<IGFFrame> FindCard(DWORD uin) const;
+    // The plug-in's flags on the contacts' lines.
+    NodeFlags& Nodes() const { return *m_nodeFlags; }
     // The dialog of the own picture and head picture, with the plug-in's tabs (HeadImageDialog.cpp).
     ComPtr<IGFFrame> OpenHeadImage();
     ComPtr<IGFFrame> FindHeadImage() const { return m_headImage; }
@@ -91,12 +94,18 @@ private:
     void ShowTip(DWORD uin, IGFElement* row);
     void UpdateStatus(DWORD uin);
     void SessionChanged(DWORD uin);
+    // The plug-in asks for an element of its extension to be read again.
+    void Redraw(REFGUID point, REFGUID element, const std::wstring& key, IYKData* data);
 
     ComPtr<IGFFrame> m_contactList;
     bool m_closed = false;
     std::map<DWORD, std::unique_ptr<ChatWindow>> m_chats;
     std::map<DWORD, ComPtr<IGFFrame>> m_cards;
     std::map<DWORD, size_t> m_outfitIndex;
+    std::unique_ptr<NodeFlags> m_nodeFlags;
+    // The flags of the tip shown last, and whose they are.
+    ComPtr<IGFFlagContainer> m_tipFlags;
+    DWORD m_tipUin = 0;
     ComPtr<IGFFrame> m_headImage;
 };
 

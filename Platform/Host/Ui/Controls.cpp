@@ -4,6 +4,7 @@
 #include "Host/Ui/Canvas.h"
 #include "Host/Ui/Frame.h"
 #include "Host/Ui/Ui.h"
+#include "Sdk/Contacts.h"
 #include "Sdk/Report.h"
 #include "Sdk/Slots.h"
 
@@ -1003,6 +1004,19 @@ void Browser::DrawContent(PaintContext& context, const RECT& content, const RECT
 
 // Flags
 
+namespace {
+
+// Where a flag was clicked, as the page that it opens is told.
+CYKStringW FlagAdTag(DWORD uin, GFFlagPlace place)
+{
+    const bool own = uin == Util::Contact::GetSelfUin();
+    if (place == GFFlagPlace::Tip)
+        return own ? L"MyTip" : L"FriendTip";
+    return own ? L"MyInfo_PersonalInfo" : L"FriendInfo_PersonalInfo";
+}
+
+} // namespace
+
 Flags::Flags() = default;
 
 STDMETHODIMP Flags::SetFlagSize(SIZE size)
@@ -1040,8 +1054,9 @@ try {
         if (!flags || extension->withdrawn)
             continue;
         for (const GUID& element : {kVipFlagElement, kDunkoFlagElement}) {
-            const auto occurrence =
-                Util::Data::CreateYKData({{L"dwUin", uin}, {L"dwContainType", static_cast<DWORD>(place)}});
+            const auto occurrence = Util::Data::CreateYKData({{L"dwUin", uin},
+                                                              {L"dwContainType", static_cast<DWORD>(place)},
+                                                              {L"strAdtag", FlagAdTag(uin, place)}});
             ComPtr<IYKData> properties;
             if (FAILED(flags->GetProperties(element, L"default", occurrence.Get(), &properties)) || !properties)
                 continue;

@@ -149,8 +149,8 @@ TEST_F(MessengerWindowsTest, AChatWindowFillsBothSideBarSlotsInsideItsSessionAnd
     EXPECT_TRUE(Com::IsSameObject(self->requests[0].parent.Get(), chat->SelfSlot().Get()));
     EXPECT_TRUE(Host::Automation::IsShown(chat->PeerControl()));
     EXPECT_TRUE(Host::Automation::IsShown(chat->SelfControl()));
-    // The frame is announced once its slots are filled.
-    EXPECT_EQ(events->events, (std::vector<std::wstring>{L"chat 10002 1 type 0"}));
+    // The frame is announced once its slots are filled, and then asked what news it may show.
+    EXPECT_EQ(events->events, (std::vector<std::wstring>{L"chat 10002 1 type 0", L"chat 10002 10"}));
 
     // A second click brings the same window forward.
     EXPECT_EQ(ClickChat(Service::kBen), chat);

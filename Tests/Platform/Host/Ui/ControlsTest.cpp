@@ -413,6 +413,7 @@ public:
     STDMETHODIMP OnEvent(REFGUID element, DWORD event, IYKData* data) override
     {
         clicks.push_back({element == kVipFlagElement, event, Bag::Get<DWORD>(data, L"dwUin")});
+        tags.push_back(Bag::GetString(data, L"strAdtag"));
         return S_OK;
     }
 
@@ -424,6 +425,8 @@ public:
     };
     std::vector<DWORD> asked;
     std::vector<Click> clicks;
+    // Where each click was, as the page that a flag opens is told.
+    std::vector<std::wstring> tags;
 
 private:
     std::wstring m_picture;
@@ -464,6 +467,7 @@ TEST_F(UiTest, AFlagContainerShowsTheFlagsOfTheExtensionsAndPassesTheirClicksOn)
 
     ASSERT_TRUE(automation().Click(children[1].Get()));
     EXPECT_EQ(extension->clicks, (std::vector<FlagExtension::Click>{{true, kSlotEventClick, 10002}}));
+    EXPECT_EQ(extension->tags, std::vector<std::wstring>{L"FriendTip"});
     frame->Destroy();
     host().core.Unadvise(ExtPtContactTipsVASFlag, extension.Get());
 }
