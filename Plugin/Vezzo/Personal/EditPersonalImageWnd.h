@@ -53,10 +53,21 @@ private:
     void RenderCrop();
     void DrawPreviewFocus(GFMessage& message);
 
+    // False, leaving whatever it wrote, when the crop cannot be rendered or written.
+    bool RenderInto(const CYKStringW& path);
+    // Where the crop of that picture is rendered: never the picture itself.
+    static CYKStringW RenderPathFor(const CYKStringW& source);
+
     void ShowWarning(LPCWSTR textId);
     // Deletes the output file when it is the editor's own rendering rather than the user's picture.
     void DeleteRenderedFile();
+    // The picture, the crop frame and the zoom buttons.
     void ShowCropTools(bool show);
+    void CloseFrame();
+    void ReleaseElements();
+
+    // Above the picture in the area.
+    static constexpr int kClipRectZOrder = 100;
 
     ComPtr<IGFFrame> m_pFrame;
     CYKStringW m_strFile;
@@ -69,6 +80,8 @@ private:
     // The rendered file, or the GIF itself; what OK hands to the service.
     CYKStringW m_strOutputFile;
     CYKStringW m_strSourceFile;
+    // Whether the output file is the editor's own rendering, which it may delete; a GIF is the user's own file.
+    bool m_bOwnOutput = false;
     long m_nFitWidth = 0;
     long m_nFitHeight = 0;
     int m_nOldIndex = -1;

@@ -4,6 +4,13 @@
 
 #include "Sdk/Element.h"
 
+// The answers of AddCustomImage beyond the standard ones. The first two report a picture that was stored, with the
+// outputs set, although their failure bit is set.
+inline constexpr HRESULT E_PERSONAL_IMAGE_EXISTS = static_cast<HRESULT>(0xE0630071);
+inline constexpr HRESULT E_PERSONAL_IMAGE_LIST_TRIMMED = static_cast<HRESULT>(0xE0630072);
+inline constexpr HRESULT E_PERSONAL_IMAGE_FORMAT = static_cast<HRESULT>(0xE0630073);
+inline constexpr HRESULT E_PERSONAL_IMAGE_OVER_SIZE = static_cast<HRESULT>(0xE0630074);
+
 struct ISelfImageMgr : IUnknown {
     // Opens the chooser, which the service creates once.
     STDMETHOD(ShowPersonalImageWnd)(DWORD reserved, IGFElement* parent, DWORD option) = 0;
