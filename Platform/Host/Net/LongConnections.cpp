@@ -4,6 +4,7 @@
 #include "Host/Net/PeerConnection.h"
 #include "Sdk/Udp.h"
 
+#include <bcrypt.h>
 #include <ws2tcpip.h>
 
 #include <sstream>
@@ -15,7 +16,8 @@ ComPtr<IUnknown> MakeFileReceiver();
 
 namespace {
 
-constexpr size_t kHelloSize = sizeof(GUID) + 3 * sizeof(DWORD);
+constexpr size_t kHelloSize = sizeof(GUID) + 3 * sizeof(DWORD) + kCallTokenSize;
+constexpr size_t kVouchSize = kCallTokenSize + 2 * sizeof(DWORD);
 constexpr long kAcceptPollMs = 20;
 
 class ConnectionInfo final : public Com::Object<IYKLongConnectionInfo> {
@@ -164,6 +166,11 @@ LongConnections::~LongConnections()
         m_acceptor.join();
     if (m_listener != INVALID_SOCKET)
         closesocket(m_listener);
+    for (auto& [key, vouching] : m_vouching) {
+        if (vouching.finder.joinable())
+            vouching.finder.join();
+    }
+    m_vouching.clear();
     m_offers.clear();
     m_strangers.clear();
 }
@@ -226,6 +233,8 @@ void LongConnections::Arrived(UINT_PTR handle)
             m_strangers.erase(found);
             if (kind == PeerFrame::Hello)
                 Greeted(stranger, payload);
+            else if (kind == PeerFrame::Vouch)
+                AnswerVouch(stranger, payload);
             else
                 stranger->Stop();
         },
@@ -249,6 +258,102 @@ void LongConnections::Greeted(const std::shared_ptr<PeerLink>& link, std::span<c
         link->Stop();
         return;
     }
+    // The caller is who he says only when the host of that user has this call under way.
+    PeerLink* const key = link.get();
+    Vouching& vouching = m_vouching[key];
+    vouching.offer = std::move(offer);
+    std::memcpy(vouching.token.data(), hello.data() + sizeof(GUID) + 3 * sizeof(DWORD), kCallTokenSize);
+    vouching.work = m_loop.BeginWork();
+    link->Redirect(nullptr, [this, key] { Vouched(key, false); });
+    vouching.finder = std::thread([this, key, from = vouching.offer.from] {
+        const std::optional<WORD> port = Find(from);
+        std::shared_ptr<PeerLink> voucher = port ? PeerLink::Connect(m_loop, *port) : nullptr;
+        m_loop.Post([key, voucher = std::move(voucher)] {
+            if (LongConnections* const self = Current())
+                self->AskVouch(key, voucher);
+            else if (voucher)
+                voucher->Stop();
+        });
+    });
+}
+
+void LongConnections::AskVouch(PeerLink* caller, std::shared_ptr<PeerLink> voucher)
+{
+    const auto found = m_vouching.find(caller);
+    if (found == m_vouching.end()) {
+        if (voucher)
+            voucher->Stop();
+        return;
+    }
+    Vouching& vouching = found->second;
+    if (vouching.finder.joinable())
+        vouching.finder.join();
+    if (!voucher || vouching.gone) {
+        if (voucher)
+            voucher->Stop();
+        Vouched(caller, false);
+        return;
+    }
+    vouching.voucher = voucher;
+    voucher->Redirect([this, caller](BYTE kind, std::span<const BYTE>) { Vouched(caller, kind == PeerFrame::Vouched); },
+                      [this, caller] { Vouched(caller, false); });
+    voucher->Start();
+    std::vector<BYTE> question(vouching.token.begin(), vouching.token.end());
+    PutNumber(question, vouching.offer.from);
+    PutNumber(question, m_selfUin);
+    voucher->Send(PeerFrame::Vouch, question);
+    vouching.work = voucher->HoldWork(kAnswerGraceMs);
+}
+
+void LongConnections::Vouched(PeerLink* caller, bool vouched)
+{
+    const auto found = m_vouching.find(caller);
+    if (found == m_vouching.end())
+        return;
+    // Still looking for the caller's host, which AskVouch then need not ask.
+    if (found->second.finder.joinable()) {
+        found->second.gone = true;
+        return;
+    }
+    Vouching vouching = std::move(found->second);
+    m_vouching.erase(found);
+    if (vouching.voucher)
+        vouching.voucher->Stop();
+    if (!vouched) {
+        Journal::Log(L"A peer who says he is " + std::to_wstring(vouching.offer.from) + L" is not, and is refused");
+        vouching.offer.link->Stop();
+        return;
+    }
+    Offer(std::move(vouching.offer));
+}
+
+void LongConnections::AnswerVouch(const std::shared_ptr<PeerLink>& link, std::span<const BYTE> question)
+{
+    bool vouched = false;
+    if (question.size() == kVouchSize) {
+        CallToken token;
+        std::memcpy(token.data(), question.data(), kCallTokenSize);
+        const auto call = m_calls.find(token);
+        vouched = *ReadNumber<DWORD>(question, kCallTokenSize) == m_selfUin && call != m_calls.end() &&
+                  call->second == *ReadNumber<DWORD>(question, kCallTokenSize + sizeof(DWORD));
+    }
+    link->Send(vouched ? PeerFrame::Vouched : PeerFrame::NotVouched, {});
+    link->Stop();
+}
+
+void LongConnections::BeginCall(const CallToken& token, DWORD to)
+{
+    m_calls[token] = to;
+}
+
+void LongConnections::EndCall(const CallToken& token)
+{
+    m_calls.erase(token);
+}
+
+void LongConnections::Offer(PeerOffer offer)
+{
+    const std::shared_ptr<PeerLink> link = offer.link;
     link->Redirect(nullptr, nullptr);
     const DWORD request = ++m_lastRequest;
     const GUID app = offer.app;
@@ -363,6 +468,13 @@ void PeerConnection::Located(std::shared_ptr<PeerLink> link)
         Notify([this](IYKLongConnectionSink* sink) { sink->OnHandShakeEvent(this, HandShakeEvent::Failed); });
         return;
     }
+    CallToken token;
+    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, token.data(), kCallTokenSize, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+        link->Stop();
+        End(LongConnectionState::Closed);
+        Notify([this](IYKLongConnectionSink* sink) { sink->OnHandShakeEvent(this, HandShakeEvent::Failed); });
+        return;
+    }
     m_state = LongConnectionState::HandShaking;
     Use(std::move(link));
     const auto* info = static_cast<ConnectionInfo*>(m_info.Get());
@@ -371,6 +483,9 @@ void PeerConnection::Located(std::shared_ptr<PeerLink> link)
     PutNumber(hello, info->appNumber);
     PutNumber(hello, m_owner.SelfUin());
     PutNumber(hello, info->peer);
+    hello.insert(hello.end(), token.begin(), token.end());
+    m_call = token;
+    m_owner.BeginCall(token, info->peer);
     m_link->Start();
     m_link->Send(PeerFrame::Hello, hello);
     m_answerWork = m_link->HoldWork(LongConnections::kAnswerGraceMs);
@@ -411,8 +526,15 @@ STDMETHODIMP PeerConnection::Close()
     return S_OK;
 }
 
+void PeerConnection::EndCall()
+{
+    if (const auto call = std::exchange(m_call, std::nullopt))
+        m_owner.EndCall(*call);
+}
+
 void PeerConnection::End(LongConnectionState state)
 {
+    EndCall();
     m_state = state;
     if (const auto link = std::exchange(m_link, nullptr))
         link->Stop();
@@ -428,6 +550,7 @@ void PeerConnection::Receive(BYTE kind, std::span<const BYTE> payload)
         if (m_state != LongConnectionState::HandShaking)
             return;
         m_answerWork.reset();
+        EndCall();
         m_state = LongConnectionState::Connected;
         Notify([this](IYKLongConnectionSink* sink) { sink->OnHandShakeEvent(this, HandShakeEvent::Accepted); });
         Notify([this](IYKLongConnectionSink* sink) { sink->OnConnectionEvent(this, ConnectionEvent::Connected); });

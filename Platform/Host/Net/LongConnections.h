@@ -6,8 +6,10 @@
 // a peer's; the sandbox runs one (Sandbox/Server/PeerDirectory.h), so that two messengers in two processes, each with
 // its own data folder, reach each other through it. Tests may set a finder of their own.
 //
-// The caller of a connection sends a hello with the application, its own user and the user called. The called host
-// answers only for its own user, and only when an IYKLongCnnAppBeRequested extension takes the connection during its
+// The caller of a connection sends a hello with the application, its own user, the user called and a random token of
+// the call. The called host answers only for its own user, and only for a caller whom the host that the finder gives
+// for the caller's user vouches for: it asks that host, on a link of its own, whether it has the call of that token
+// under way to this user. Then only when an IYKLongCnnAppBeRequested extension takes the connection during its
 // OnBeRequested; it is then accepted or refused by its taker. A received file is kept in memory and takes its name,
 // written aside and renamed, only once it is whole; one that passes kMaxFileTransferSize, or that makes no progress
 // for kFileTransferStallMs of the loop's clock, fails. User-interface thread; the sockets' threads only post to it.
@@ -17,6 +19,7 @@
 #include "Host/Base/Loop.h"
 #include "Sdk/Peers.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -29,6 +32,9 @@
 namespace Host {
 
 class PeerLink;
+
+// A call's token, which the caller's host vouches for.
+using CallToken = std::array<BYTE, 16>;
 
 // A connection that a peer asks for, until an extension takes it.
 struct PeerOffer {
@@ -65,9 +71,17 @@ public:
     Loop& EventLoop() { return m_loop; }
     DWORD SelfUin() const { return m_selfUin; }
 
+    // For the connections: the calls under way, which this host vouches for while they wait for their answer.
+    void BeginCall(const CallToken& token, DWORD to);
+    void EndCall(const CallToken& token);
+
 private:
     void Arrived(UINT_PTR handle);
     void Greeted(const std::shared_ptr<PeerLink>& link, std::span<const BYTE> hello);
+    void AskVouch(PeerLink* caller, std::shared_ptr<PeerLink> voucher);
+    void Vouched(PeerLink* caller, bool vouched);
+    void Offer(PeerOffer offer);
+    void AnswerVouch(const std::shared_ptr<PeerLink>& link, std::span<const BYTE> question);
 
     Core& m_core;
     Loop& m_loop;
@@ -83,6 +97,21 @@ private:
 
     // Links that have not said hello yet.
     std::map<PeerLink*, std::shared_ptr<PeerLink>> m_strangers;
+    // Callers waiting while their host is asked.
+    struct Vouching {
+        PeerOffer offer;
+        CallToken token{};
+        // Finds the caller's host and calls it.
+        std::thread finder;
+        // The link on which that host is asked, once there is one.
+        std::shared_ptr<PeerLink> voucher;
+        std::shared_ptr<void> work;
+        // The caller left while his host was being found.
+        bool gone = false;
+    };
+    std::map<PeerLink*, Vouching> m_vouching;
+    // The own calls under way, by their tokens, with the users called.
+    std::map<CallToken, DWORD> m_calls;
     DWORD m_lastRequest = 0;
     std::map<DWORD, PeerOffer> m_offers;
 };

@@ -51,6 +51,8 @@ private:
     void Ended();
     void Located(std::shared_ptr<PeerLink> link);
     void End(LongConnectionState state);
+    // This host vouches for the call no more.
+    void EndCall();
     // Posted, and heard only while the connection is open.
     void Notify(std::function<void(IYKLongConnectionSink*)> call);
 
@@ -62,6 +64,8 @@ private:
     std::shared_ptr<PeerLink> m_link;
     std::shared_ptr<void> m_answerWork;
     std::thread m_locator;
+    // While this host vouches for the call.
+    std::optional<CallToken> m_call;
     std::vector<PeerTransfer*> m_transfers;
     const std::shared_ptr<PeerConnection*> m_token = std::make_shared<PeerConnection*>(this);
 };

@@ -3,12 +3,15 @@
 // and once the link is stopped nothing more does. Sending never blocks the caller.
 //
 //     kind  payload
-//     1     hello: the application's GUID (16 bytes as in memory), its number, the caller's and the callee's users
+//     1     hello: the application's GUID (16 bytes as in memory), its number, the caller's and the callee's users,
+//           and the call's token of 16 random bytes
 //     2     welcome: the callee has accepted; 3 refused
 //     4     data: the send information's command (WORD), then the bytes
 //     5     file offer: its size (DWORD), then its name, UTF-16 little-endian
 //     6     a piece of the file; 7 its end
 //     8     the receiver has stored the file; 9 it has not
+//     10    on a link of its own, from the callee to the host where the caller's user is found: the token, the caller's
+//           and the callee's users; 11 that host has that call under way, 12 it has not
 //
 // Numbers are big-endian.
 #pragma once
@@ -34,7 +37,12 @@ constexpr BYTE FilePiece = 6;
 constexpr BYTE FileEnd = 7;
 constexpr BYTE FileStored = 8;
 constexpr BYTE FileNotStored = 9;
+constexpr BYTE Vouch = 10;
+constexpr BYTE Vouched = 11;
+constexpr BYTE NotVouched = 12;
 } // namespace PeerFrame
+
+constexpr size_t kCallTokenSize = 16;
 
 // A longer frame ends the link: nothing this host sends comes near it.
 constexpr DWORD kLargestPeerFrame = 256 * 1024;

@@ -154,7 +154,8 @@ TEST_F(LongConnectionsTest, ACallReachesThePeerWithTheApplicationAndBothUsersAnd
         return frame && (hello = *frame, true);
     }));
     ASSERT_EQ(hello.kind, ScriptedPeer::Hello);
-    ASSERT_EQ(hello.payload.size(), 28u);
+    // Then the call's token.
+    ASSERT_EQ(hello.payload.size(), 28u + 16u);
     EXPECT_EQ(std::memcmp(hello.payload.data(), &ScriptedPeer::kPelmoApp, 16), 0);
     EXPECT_EQ(ScriptedPeer::DWordAt(hello.payload, 16), 4005u);
     EXPECT_EQ(ScriptedPeer::DWordAt(hello.payload, 20), kSelfUin);
@@ -223,7 +224,10 @@ TEST_F(LongConnectionsTest, APeerIsAnsweredOnlyForTheOwnUserAndOnlyWhenAnExtensi
         ASSERT_TRUE(peer.Call(host().peers.Port()));
         peer.SendHello(ScriptedPeer::kPelmoApp, 4005, kPeer, test.to);
         std::optional<ScriptedPeer::Frame> answer;
-        ASSERT_TRUE(Await([&] { return (answer = peer.Next()).has_value() || peer.HungUp(); }));
+        ASSERT_TRUE(Await([&] {
+            peer.AnswerVouch();
+            return (answer = peer.Next()).has_value() || peer.HungUp();
+        }));
         EXPECT_EQ(answer.has_value() && answer->kind == ScriptedPeer::Welcome, test.welcomed);
         EXPECT_EQ(answerer->askers.size(), test.to == kSelfUin ? 1u : 0u);
         if (test.welcomed) {
@@ -317,7 +321,10 @@ TEST_F(LongConnectionsTest, ASenderOffersTheFileByItsNameAndCompletesWhenThePeer
     host().core.Advise(__uuidof(IYKLongCnnAppBeRequested), answerer.Get());
     ASSERT_TRUE(peer.Call(host().peers.Port()));
     peer.SendHello(ScriptedPeer::kPelmoApp, 4005, kPeer, kSelfUin);
-    ASSERT_TRUE(Await([&] { return peer.Next().has_value(); }));
+    ASSERT_TRUE(Await([&] {
+        peer.AnswerVouch();
+        return peer.Next().has_value();
+    }));
 
     const auto sender = Make<IYKFileSender>();
     const auto files = Com::Make<SenderSink>();
@@ -342,6 +349,79 @@ TEST_F(LongConnectionsTest, ASenderOffersTheFileByItsNameAndCompletesWhenThePeer
 
     answerer->taken.Reset();
     host().core.Unadvise(__uuidof(IYKLongCnnAppBeRequested), answerer.Get());
+}
+
+// A caller is taken at his word only when the host where his user is found has that very call under way.
+TEST_F(LongConnectionsTest, ACallerIsHeardOnlyWhenTheHostOfHisUserVouchesForTheCall)
+{
+    const auto answerer = Com::Make<Answerer>();
+    answerer->factory = factory;
+    host().core.Advise(__uuidof(IYKLongCnnAppBeRequested), answerer.Get());
+    const struct {
+        const char* name;
+        DWORD from;
+        bool vouch;
+        bool welcomed;
+    } cases[] = {
+        {"his host vouches", kPeer, true, true},
+        {"his host knows nothing of the call", kPeer, false, false},
+        {"his user is nowhere to be found", kPeer + 1, true, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        answerer->askers.clear();
+        ASSERT_TRUE(peer.Call(host().peers.Port()));
+        peer.SendHello(ScriptedPeer::kPelmoApp, 4005, test.from, kSelfUin);
+        bool asked = false;
+        std::optional<ScriptedPeer::Frame> answer;
+        ASSERT_TRUE(Await([&] {
+            asked = peer.AnswerVouch(test.vouch) || asked;
+            return (answer = peer.Next()).has_value() || peer.HungUp();
+        }));
+        EXPECT_EQ(answer.has_value() && answer->kind == ScriptedPeer::Welcome, test.welcomed);
+        EXPECT_EQ(answerer->askers.size(), test.welcomed ? 1u : 0u);
+        EXPECT_EQ(asked, test.from == kPeer);
+        if (asked) {
+            std::vector<BYTE> question(std::begin(ScriptedPeer::kToken), std::end(ScriptedPeer::kToken));
+            ScriptedPeer::PutDWord(question, kPeer);
+            ScriptedPeer::PutDWord(question, kSelfUin);
+            EXPECT_EQ(peer.vouchQuestion.kind, ScriptedPeer::Vouch);
+            EXPECT_EQ(peer.vouchQuestion.payload, question);
+        }
+        answerer->taken.Reset();
+        peer.Hangup();
+    }
+    host().core.Unadvise(__uuidof(IYKLongCnnAppBeRequested), answerer.Get());
+}
+
+TEST_F(LongConnectionsTest, TheHostVouchesOnlyForItsOwnCallWhileItWaitsForTheAnswer)
+{
+    Connect();
+    std::optional<ScriptedPeer::Frame> hello;
+    ASSERT_TRUE(Await([&] { return peer.Called() && (hello = peer.Next()).has_value(); }));
+    ASSERT_EQ(hello->payload.size(), sizeof(GUID) + 12 + 16);
+    const std::vector<BYTE> token(hello->payload.end() - 16, hello->payload.end());
+    const auto ask = [&](std::vector<BYTE> askedToken, DWORD caller, DWORD callee) {
+        ScriptedPeer asker;
+        EXPECT_TRUE(asker.Call(host().peers.Port()));
+        ScriptedPeer::PutDWord(askedToken, caller);
+        ScriptedPeer::PutDWord(askedToken, callee);
+        asker.Send(ScriptedPeer::Vouch, askedToken);
+        std::optional<ScriptedPeer::Frame> answer;
+        EXPECT_TRUE(Await([&] { return (answer = asker.Next()).has_value() || asker.HungUp(); }));
+        return answer ? answer->kind : 0;
+    };
+    std::vector<BYTE> otherToken = token;
+    otherToken[3] ^= 1;
+    EXPECT_EQ(ask(token, kSelfUin, kPeer), ScriptedPeer::Vouched);
+    EXPECT_EQ(ask(otherToken, kSelfUin, kPeer), ScriptedPeer::NotVouched);
+    EXPECT_EQ(ask(token, kSelfUin, kPeer + 1), ScriptedPeer::NotVouched);
+    EXPECT_EQ(ask(token, kPeer, kPeer), ScriptedPeer::NotVouched);
+
+    // Once answered, the call is no longer under way.
+    peer.Send(ScriptedPeer::Welcome);
+    ASSERT_TRUE(Await([&] { return sink->heard.size() == 3; }));
+    EXPECT_EQ(ask(token, kSelfUin, kPeer), ScriptedPeer::NotVouched);
 }
 
 // One line to the directory, as another host says it; its answer.

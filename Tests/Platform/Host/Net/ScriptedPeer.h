@@ -13,6 +13,7 @@
 #include <ws2tcpip.h>
 
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,10 +34,15 @@ public:
         FilePiece = 6,
         FileEnd = 7,
         FileStored = 8,
-        FileNotStored = 9
+        FileNotStored = 9,
+        Vouch = 10,
+        Vouched = 11,
+        NotVouched = 12
     };
 
     static constexpr GUID kPelmoApp = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0x6C}};
+    // The token of the peer's calls.
+    static constexpr BYTE kToken[16] = {7, 1, 7, 2, 7, 3, 7, 4, 7, 5, 7, 6, 7, 7, 7, 8};
 
     ScriptedPeer()
     {
@@ -55,6 +61,8 @@ public:
     ~ScriptedPeer()
     {
         Hangup();
+        if (m_vouchStream != INVALID_SOCKET)
+            closesocket(m_vouchStream);
         closesocket(m_listener);
     }
 
@@ -98,8 +106,35 @@ public:
         PutDWord(hello, appNumber);
         PutDWord(hello, from);
         PutDWord(hello, to);
+        hello.insert(hello.end(), std::begin(kToken), std::end(kToken));
         Send(Hello, hello);
     }
+
+    // The host that the peer calls asks, at the peer's own port, whether the call is the peer's: this answers it, and
+    // says whether the question has come. What was asked stays in vouchQuestion.
+    bool AnswerVouch(bool vouch = true)
+    {
+        if (m_vouchStream == INVALID_SOCKET && Readable(m_listener))
+            m_vouchStream = accept(m_listener, nullptr, nullptr);
+        while (m_vouchStream != INVALID_SOCKET && Readable(m_vouchStream)) {
+            char buffer[256];
+            const int received = recv(m_vouchStream, buffer, sizeof(buffer), 0);
+            if (received <= 0)
+                break;
+            m_vouchReceived.insert(m_vouchReceived.end(), buffer, buffer + received);
+        }
+        if (m_vouchReceived.size() < 5 || m_vouchReceived.size() < 5 + DWordAt(m_vouchReceived, 1))
+            return false;
+        vouchQuestion.kind = m_vouchReceived[0];
+        vouchQuestion.payload.assign(m_vouchReceived.begin() + 5, m_vouchReceived.end());
+        const std::vector<BYTE> answer{static_cast<BYTE>(vouch ? Vouched : NotVouched), 0, 0, 0, 0};
+        send(m_vouchStream, reinterpret_cast<const char*>(answer.data()), static_cast<int>(answer.size()), 0);
+        closesocket(m_vouchStream);
+        m_vouchStream = INVALID_SOCKET;
+        m_vouchReceived.clear();
+        return true;
+    }
+    Frame vouchQuestion;
 
     // Offers the file and sends the first bytes of it, all of them when nothing is said, then its end.
     void SendFile(const std::wstring& name, const std::string& content, std::optional<size_t> cutAfter = {},
@@ -221,4 +256,6 @@ private:
     SOCKET m_stream = INVALID_SOCKET;
     std::vector<BYTE> m_received;
     bool m_ended = false;
+    SOCKET m_vouchStream = INVALID_SOCKET;
+    std::vector<BYTE> m_vouchReceived;
 };

@@ -86,6 +86,10 @@ protected:
     void SetUp() override
     {
         HostTest::SetUp();
+        if (realClock) {
+            options().clock = Host::Clock::Real;
+            Restart();
+        }
         host().journal.onLog = [this](const Host::LogLine& line) { logs.push_back(line.text); };
         host().journal.onPerfMark = [this](const Host::PerfMark& mark) {
             if (mark.function.find(L"CPelmoShowControl>::OnIdle") == std::wstring::npos)
@@ -200,6 +204,8 @@ protected:
 
     // Whether the second client's picture service is played by the test.
     bool fakePictures = true;
+    // Whether the host's clock is the real one, for what only real time shows.
+    bool realClock = false;
     HRESULT created = E_PENDING;
     int idleCalls = 0;
     // The real time that those calls took.
@@ -461,6 +467,47 @@ TEST_F(PelmoShowControlTest, TheButtonsShowOnlyWhileTheCursorIsOverItAndTheResti
     ASSERT_TRUE(again);
     EXPECT_NE(again.Get(), toolbar.Get());
     EXPECT_TRUE(Host::Automation::IsShown(again.Get()));
+}
+
+// On the real clock: the idle polling is paced by real time, and the processor it costs is the process's own.
+class PelmoShowControlRealTimeTest : public PelmoShowControlTest {
+protected:
+    PelmoShowControlRealTimeTest() { realClock = true; }
+
+    // Processor time of the whole process so far.
+    static double ProcessorMs()
+    {
+        FILETIME created, exited, kernel, user;
+        GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+        const auto ms = [](FILETIME time) {
+            return static_cast<double>(ULARGE_INTEGER{{time.dwLowDateTime, time.dwHighDateTime}}.QuadPart) / 10000;
+        };
+        return ms(kernel) + ms(user);
+    }
+};
+
+TEST_F(PelmoShowControlRealTimeTest, ACursorRestingOnTheControlKeepsNoCoreBusy)
+{
+    constexpr DWORD kRestMs = 3000;
+    BothRunPelmo(kFriend, ImageType::System);
+    pelmo->pictures[kFriend] = {1, {}};
+    const auto control = MakeControl(kFriend, {});
+    const auto toolbar = Util::GF::GetChildElement(control.Get(), L"PelmoShowToolbar");
+    ASSERT_TRUE(toolbar);
+    ASSERT_TRUE(automation->Hover(control.Get()));
+    host().loop.Advance(Host::Ui::kToolTipDelayMs + 100);
+    ASSERT_TRUE(Host::Automation::IsShown(toolbar.Get()));
+
+    idleCalls = 0;
+    const double before = ProcessorMs();
+    const ULONGLONG start = GetTickCount64();
+    host().loop.Advance(kRestMs);
+    const double used = ProcessorMs() - before;
+    const auto elapsed = static_cast<double>(GetTickCount64() - start);
+    // Still polled all along, each look short.
+    EXPECT_GE(idleCalls, static_cast<int>(kRestMs / Host::Timers::kIdlePaceMs / 2));
+    EXPECT_TRUE(Host::Automation::IsShown(toolbar.Get()));
+    EXPECT_LT(used, elapsed / 5) << used << " ms of processor time in " << elapsed << " ms";
 }
 
 TEST_F(PelmoShowControlTest, AContactWhoLeavesTheAvatarForAPictureAndComesBackHasAWorkingAvatarAgain)

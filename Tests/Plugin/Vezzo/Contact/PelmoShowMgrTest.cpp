@@ -314,7 +314,10 @@ protected:
         EXPECT_TRUE(peer.Call(host().peers.Port()));
         peer.SendHello(app, 4005, kFriend, kSelfUin);
         std::optional<ScriptedPeer::Frame> answer;
-        EXPECT_TRUE(Await([&] { return (answer = peer.Next()).has_value() || peer.HungUp(); }));
+        EXPECT_TRUE(Await([&] {
+            peer.AnswerVouch();
+            return (answer = peer.Next()).has_value() || peer.HungUp();
+        }));
         return answer && answer->kind == ScriptedPeer::Welcome;
     }
 
