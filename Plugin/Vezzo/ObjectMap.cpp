@@ -27,6 +27,7 @@
 #include "Flash/FlashEngine.h"
 #include "News/ContactNodeProvider.h"
 #include "News/MsgChannelChatFrameCtrl.h"
+#include "News/VezzoMsgChannelMgr.h"
 #include "VezzoEntry.h"
 
 namespace Vezzo {
@@ -63,6 +64,7 @@ constexpr Com::ClassEntry kClasses[] = {
     Com::Class<CVezzoContactTabCtrl>(L"CVezzoContactTabCtrl", "{0D16C94D-C6B5-447F-AB01-4D34867C3E37}"),
     Com::Class<CYKMsgChannelChatFrameCtrl>(L"CYKMsgChannelChatFrameCtrl", "{8FA7D164-877A-4013-9B73-263380DF89F4}"),
     Com::Class<CContactNodeProvider>(L"CContactNodeProvider", "{9C57EEA0-F435-40DD-8DF0-367137263DB2}"),
+    Com::Class<CYKVezzoMsgChannelMgr>(L"CYKVezzoMsgChannelMgr", "{11069707-FB92-4B18-BEE9-289655803B63}"),
 };
 
 } // namespace

@@ -120,6 +120,11 @@ Service::Service(std::wstring content) : m_content(std::move(content)), m_lastSt
         std::lock_guard guard(m_lock);
         return ++m_lastStamp;
     });
+    m_news = std::make_unique<NewsChannel>(*m_udp, *m_http, [this] {
+        std::lock_guard guard(m_lock);
+        return ++m_lastStamp;
+    });
+    PublishNews();
     std::lock_guard guard(m_lock);
     for (const auto& [type, file] : m_shared)
         m_http->Put(SharedPath(type), {.body = file.content});
@@ -129,6 +134,7 @@ Service::~Service()
 {
     m_udp.reset();
     m_gifs.reset();
+    m_news.reset();
     m_http.reset();
 }
 
@@ -149,6 +155,7 @@ std::vector<std::pair<std::wstring, std::wstring>> Service::Settings(WORD udpPor
         {L"VEZZO2_USER_XML_URL", base + L"/outfit/$UIN$/$TYPE$?lang=$LANG$"},
         {L"VEZZO2_ITEM_URL", base + L"/item/$ITEMNO$/$LAYERNO$/$TYPE$?lang=$LANG$"},
         {L"VEZZO2_ITEM_SERVER_TAG", Widen(kItemServerTag)},
+        {L"IDS_VEZZO_MSGCHANNEL_HTTP", base + Widen(NewsChannel::kPath)},
         // The plug-in's own datagram components ask the same server.
         {L"IDS_VEZZO_TIMESTAMP_UDP", udp},
         {L"IDS_VEZZO_MSGCHANNEL", udp},
@@ -157,6 +164,26 @@ std::vector<std::pair<std::wstring, std::wstring>> Service::Settings(WORD udpPor
     for (int number = 0; number <= 7; ++number)
         settings.emplace_back(L"VEZZO2_MOVIE_BASE_URL_" + std::to_wstring(number), base);
     return settings;
+}
+
+// Ben's news is for both places, Cleo's for the chat window only, Dan's for the contact list only.
+void Service::PublishNews()
+{
+    m_news->Publish(kBen, {.type = NewsChannel::kChatFrame | NewsChannel::kContactList,
+                           .title = L"Ben has a new look",
+                           .titleUrl = m_http->Url("/news/ben"),
+                           .text = L"A sporty outfit for the summer",
+                           .textUrl = m_http->Url("/news/ben/outfit")});
+    m_news->Publish(kCleo, {.type = NewsChannel::kChatFrame,
+                            .title = L"Cleo & friends",
+                            .titleUrl = m_http->Url("/news/cleo"),
+                            .text = L"Three new hats <for the winter>",
+                            .textUrl = m_http->Url("/news/cleo/hats")});
+    m_news->Publish(kDan, {.type = NewsChannel::kContactList,
+                           .title = L"Dan joined the avatar club",
+                           .titleUrl = m_http->Url("/news/dan"),
+                           .text = L"Dress him up in the shop",
+                           .textUrl = m_http->Url("/news/dan/shop")});
 }
 
 void Service::SetUser(DWORD uin, const std::wstring& outfit, const std::wstring& functions)

@@ -12,13 +12,14 @@
 // show their avatars when they are asked (ImagePeers.h), and the users eve and finn of the older GIF avatars, with the
 // datagram queries 6 and 5 of their pictures (GifUsers.h). Over HTTP it serves each user's XML as a cabinet with its
 // "Content-MD5", the items with the item servers' "Server" tag, and the shared movies. It builds every packet byte by
-// byte, on its own.
+// byte, on its own. Its message channel has news of ben, cleo and dan, by datagram 0x43 and a POST (NewsChannel.h).
 //
 // Owned by whoever runs it; every method may be called from any thread. The servers' fault injection spoils any answer.
 #pragma once
 
 #include "Server/GifUsers.h"
 #include "Server/HttpServer.h"
+#include "Server/NewsChannel.h"
 #include "Server/UdpServer.h"
 
 #include <map>
@@ -87,6 +88,7 @@ public:
     HttpServer& Http() { return *m_http; }
     UdpServer& Udp() { return *m_udp; }
     GifUsers& Gifs() { return *m_gifs; }
+    NewsChannel& News() { return *m_news; }
 
     // The string-bundle entries, by id, that point the plug-in at this service.
     std::vector<std::pair<std::wstring, std::wstring>> Settings() const;
@@ -141,6 +143,7 @@ private:
     XmlFile MakeXml(DWORD uin, XmlKind kind, const std::wstring& source);
     void PublishLocked(SharedType type, std::string content);
     void PushAll(DWORD uin, DWORD avatarStamp, DWORD functionStamp);
+    void PublishNews();
 
     const std::wstring m_content;
     mutable std::mutex m_lock;
@@ -153,6 +156,7 @@ private:
     std::unique_ptr<HttpServer> m_http;
     std::unique_ptr<UdpServer> m_udp;
     std::unique_ptr<GifUsers> m_gifs;
+    std::unique_ptr<NewsChannel> m_news;
 };
 
 } // namespace Sandbox
