@@ -28,6 +28,7 @@
 #include "News/ContactNodeProvider.h"
 #include "News/MsgChannelChatFrameCtrl.h"
 #include "News/VezzoMsgChannelMgr.h"
+#include "Personal/SelfImageMgr.h"
 #include "VezzoEntry.h"
 
 namespace Vezzo {
@@ -65,6 +66,7 @@ constexpr Com::ClassEntry kClasses[] = {
     Com::Class<CYKMsgChannelChatFrameCtrl>(L"CYKMsgChannelChatFrameCtrl", "{8FA7D164-877A-4013-9B73-263380DF89F4}"),
     Com::Class<CContactNodeProvider>(L"CContactNodeProvider", "{9C57EEA0-F435-40DD-8DF0-367137263DB2}"),
     Com::Class<CYKVezzoMsgChannelMgr>(L"CYKVezzoMsgChannelMgr", "{11069707-FB92-4B18-BEE9-289655803B63}"),
+    Com::Class<CSelfImageMgr>(L"CSelfImageMgr", "{32A8F5EF-C43D-49A0-9CA3-CCA375C14D9D}"),
 };
 
 } // namespace

@@ -153,6 +153,11 @@ bool Tour::Run()
         Scene(L"news-node-flag", [&] { NewsNodeFlag(); });
         Scene(L"news-chat-line", [&] { NewsChatLine(); });
         Scene(L"tip-flags", [&] { TipFlags(); });
+        // The user runs the second client from here on, which lets him show a picture of his own.
+        Scene(L"personal-image-chooser", [&] { OpenChooser(); });
+        Scene(L"personal-image-crop", [&] { CropPicture(); });
+        Scene(L"personal-image-added", [&] { ChooserAdded(); });
+        Scene(L"personal-image-in-chat", [&] { PictureInChat(); });
     } else {
         Scene(L"player-" + std::to_wstring(m_player) + L"-chat", [&] { OlderPlayer(OpenChat(kOlderPlayerPartner)); });
         if (m_player == 0)

@@ -64,6 +64,12 @@ private:
     void TipFlags();
     void GifAvatar(ChatWindow& chat);
 
+    // The own picture: the chooser, a JPG cropped and applied, and the chat window that shows it (TourPictures.cpp).
+    void OpenChooser();
+    void CropPicture();
+    void ChooserAdded();
+    void PictureInChat();
+
     Windows& m_windows;
     Host::Automation m_automation;
     const std::wstring m_folder;
