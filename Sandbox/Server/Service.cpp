@@ -120,9 +120,11 @@ Service::Service(std::wstring content) : m_content(std::move(content)), m_lastSt
         std::lock_guard guard(m_lock);
         return ++m_lastStamp;
     });
-    m_news = std::make_unique<NewsChannel>(*m_udp, *m_http, [this] {
+    // News is stamped with the server's time in seconds, from which the client tells how old it is.
+    m_news = std::make_unique<NewsChannel>(*m_udp, *m_http, [this, last = DWORD{0}]() mutable {
         std::lock_guard guard(m_lock);
-        return ++m_lastStamp;
+        last = std::max(last + 1, static_cast<DWORD>(_time64(nullptr)));
+        return last;
     });
     PublishNews();
     std::lock_guard guard(m_lock);

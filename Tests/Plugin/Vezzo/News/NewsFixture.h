@@ -94,6 +94,7 @@ protected:
         host().contacts.Self().vasFlags.insert(VasFlag::Avatar);
         host().contacts.Add(kFriend).vasFlags.insert(VasFlag::Avatar);
         host().contacts.Add(kOther);
+        BeforeStart();
         automation = std::make_unique<Host::Automation>(host().loop, host().ui);
         ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
         if (!host().core.FindService(__uuidof(IVezzoMsgChannelMgr))) {
@@ -132,6 +133,9 @@ protected:
         reports.Reset();
         automation.reset();
     }
+
+    // What a test needs of the host before the plug-in starts.
+    virtual void BeforeStart() {}
 
     // As a new run of the messenger on the same data.
     void RestartHost()
