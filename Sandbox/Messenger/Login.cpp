@@ -2,6 +2,10 @@
 
 #include "Windows.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 namespace Messenger {
 
 namespace {
@@ -9,6 +13,16 @@ namespace {
 // The first messenger may still be starting its service when another one joins.
 constexpr DWORD kServiceWaitMs = 10000;
 constexpr DWORD kServiceRetryMs = 200;
+// Hal's custom picture, of the service's content.
+constexpr wchar_t kHalsPicture[] = L"Sandbox\\Service\\photos\\garden.jpg";
+
+std::string ReadFile(const std::wstring& path)
+{
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
 
 } // namespace
 
@@ -34,6 +48,12 @@ bool Login::Start(std::wstring* problem)
         m_ownDirectory->OfferService({m_service.Udp().Port(), m_service.Http().Port()});
         settings = m_service.Settings();
         server = m_service.Udp().Address();
+        m_pelmoPeers.emplace(m_service.Udp().Port(), m_address);
+        if (!m_pelmoPeers->ShowSystem(Sandbox::PelmoPeers::kGus, Sandbox::PelmoPeers::kGusPicture) ||
+            !m_pelmoPeers->ShowCustom(Sandbox::PelmoPeers::kHal, ReadFile(Host::ProgramFolder() + kHalsPicture))) {
+            *problem = L"The users of the second client cannot log in";
+            return false;
+        }
     } else {
         std::optional<Sandbox::PeerDirectory::ServicePorts> ports;
         for (DWORD waited = 0; !(ports = Sandbox::PeerDirectory::AskService(m_address)) && waited < kServiceWaitMs;

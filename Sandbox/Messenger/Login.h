@@ -7,12 +7,14 @@
 //
 // A messenger that meets nobody (a tour) runs a directory of its own. Otherwise it joins the directory at the address
 // it is given, or the one at the sandbox's port, which the first messenger to start runs together with its service;
-// the others use that service. Every messenger there says which client its user runs, and learns that of its contacts
-// as they come and go. Owned by the program; user-interface thread.
+// the others use that service, and the users of the second client whom it plays (PelmoPeers.h). Every messenger there
+// says which client its user runs, and learns that of its contacts as they come and go. Owned by the program;
+// user-interface thread.
 #pragma once
 
 #include "Host/Runtime.h"
 #include "Server/PeerDirectory.h"
+#include "Server/PelmoPeers.h"
 #include "Server/Service.h"
 
 #include <optional>
@@ -51,6 +53,7 @@ private:
     Sandbox::Service& m_service;
     const Account m_account;
     std::optional<Sandbox::PeerDirectory> m_ownDirectory;
+    std::optional<Sandbox::PelmoPeers> m_pelmoPeers;
     std::wstring m_address;
     Host::Loop::Timer m_lookUp;
 };

@@ -149,6 +149,9 @@ bool Tour::Run()
         if (chat && SideBarOffered())
             Scene(L"chat-closed-with-page-open", [&] { CloseWithPageOpen(*chat); });
         Scene(L"chat-closed-at-once", [&] { CloseAtOnce(); });
+        Scene(L"second-client-system-picture", [&] { SecondClientSystemPicture(); });
+        Scene(L"second-client-custom-picture", [&] { SecondClientCustomPicture(); });
+        BackToTheMainClient();
         // The news comes a minute after the log-in, and a chat window that opens now shows it.
         Scene(L"news-node-flag", [&] { NewsNodeFlag(); });
         Scene(L"news-chat-line", [&] { NewsChatLine(); });

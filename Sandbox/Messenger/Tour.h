@@ -57,6 +57,10 @@ private:
     void PushedOutfit(ChatWindow& chat);
     void CloseWithPageOpen(ChatWindow& chat);
     void CloseAtOnce();
+    // The second client's pictures (TourPelmo.cpp).
+    void SecondClientSystemPicture();
+    void SecondClientCustomPicture();
+    void BackToTheMainClient();
     void OlderPlayer(ChatWindow& chat);
     // The message channel's news and the tip's flags (TourNews.cpp).
     void NewsNodeFlag();

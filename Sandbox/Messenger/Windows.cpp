@@ -4,6 +4,7 @@
 #include "ChatWindow.h"
 #include "News.h"
 #include "Sdk/Layout.h"
+#include "Server/PelmoPeers.h"
 
 namespace Messenger {
 
@@ -92,6 +93,8 @@ const std::vector<Person>& People()
         {Sandbox::Service::kBen, L"Ben", Gender::Male, {L"ben.xml", L"ben_sport.xml"}},
         {Sandbox::Service::kCleo, L"Cleo", Gender::Female, {L"cleo.xml"}},
         {Sandbox::Service::kDan, L"Dan", Gender::Male, {L"dan.xml"}},
+        {Sandbox::PelmoPeers::kGus, L"Gus", Gender::Male, {}},
+        {Sandbox::PelmoPeers::kHal, L"Hal", Gender::Female, {}},
         // A user of the older service only: his picture is a GIF.
         {Sandbox::GifUsers::kEve, L"Eve", Gender::Female, {}},
     };

@@ -181,6 +181,11 @@ void PeerDirectory::OfferService(ServicePorts ports)
     m_state->service = ports;
 }
 
+bool PeerDirectory::Register(const std::wstring& directory, DWORD uin, WORD port)
+{
+    return Ask(directory, "HERE " + std::to_string(uin) + " " + std::to_string(port) + "\n") == "OK";
+}
+
 bool PeerDirectory::TellClient(const std::wstring& directory, DWORD uin, BYTE product)
 {
     return Ask(directory, "RUNS " + std::to_string(uin) + " " + std::to_string(product) + "\n") == "OK";

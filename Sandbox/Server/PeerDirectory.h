@@ -52,6 +52,7 @@ public:
     void OfferService(ServicePorts ports);
 
     // The other side, for a messenger that joins the directory at "host:port". Nothing when it does not answer.
+    static bool Register(const std::wstring& directory, DWORD uin, WORD port);
     static bool TellClient(const std::wstring& directory, DWORD uin, BYTE product);
     static std::optional<BYTE> AskClient(const std::wstring& directory, DWORD uin);
     static std::optional<ServicePorts> AskService(const std::wstring& directory);
