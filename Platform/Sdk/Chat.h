@@ -34,6 +34,25 @@ struct MsgImage {
 
 using MsgElement = std::variant<MsgText, MsgFace, MsgImage>;
 
+// The kind of a message's element, as IYKMsgPack::GetElementKind tells it.
+namespace MsgElementKind {
+constexpr int Text = 1;
+constexpr int SysFace = 2;
+constexpr int Image = 3;
+} // namespace MsgElementKind
+
+// An element of the kind MsgElementKind::Text.
+struct IYKMsgTextElement : IUnknown {
+    STDMETHOD(GetText)(BSTR* text) = 0;
+};
+COM_INTERFACE(IYKMsgTextElement, IUnknown, "{5F2797E6-BBEF-4497-A90D-765CB24D082A}");
+
+// An element of the kind MsgElementKind::SysFace.
+struct IYKMsgSysFaceElement : IUnknown {
+    STDMETHOD(GetFaceIndex)(BYTE* index) = 0;
+};
+COM_INTERFACE(IYKMsgSysFaceElement, IUnknown, "{D8964B2A-CD5B-4535-8EEC-A774E1CD5ADC}");
+
 // In a bag, a message is the object (ComPtr<IUnknown>) under "iMsgPack".
 struct IYKMsgPack : IUnknown {
     // Valid until the next Add.
@@ -41,6 +60,12 @@ struct IYKMsgPack : IUnknown {
     STDMETHOD(Add)(const MsgElement& element) = 0;
     // The message's own bag, to be changed in place. May hold the DWORD "dwColor".
     STDMETHOD_(IYKData*, GetFormat)() = 0;
+
+    // The elements one by one, each as an object of its own. An index past the end is E_INVALIDARG; an element asked
+    // for by the interface of another kind is E_NOINTERFACE.
+    STDMETHOD(GetElementCount)(UINT* count) = 0;
+    STDMETHOD(GetElementKind)(UINT index, int* kind) = 0;
+    STDMETHOD(GetElement)(UINT index, REFIID iid, void** element) = 0;
 };
 COM_INTERFACE(IYKMsgPack, IUnknown, "{A1A62363-EF82-4038-8CAF-2069EAF7C065}");
 

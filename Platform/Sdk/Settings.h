@@ -26,6 +26,22 @@ struct IAdvConfigExt : IUnknown {
 };
 COM_INTERFACE(IAdvConfigExt, IUnknown, "{5692D4B5-92A7-454B-9024-F4CF96E1D4FC}");
 
+// Where the host's main menu and its configuration centre show a plug-in's switch of the face actions: each asks the
+// extension's IGFElementExt for its properties when it shows the switch, and tells it of the user's choice by OnEvent.
+inline constexpr GUID FaceActionMenuExtension = Com::Guid("{8CF772FA-2E34-4726-9E5C-8BD53B0E700B}");
+inline constexpr GUID FaceActionConfigCenterExtension = Com::Guid("{E6A9E266-A76C-456F-BC4D-B408A54ED337}");
+
+namespace FaceActionSwitch {
+// The menu entry's properties. A click on it is the event kSlotEventClick, with no values.
+inline constexpr wchar_t kMenuText[] = L"text";
+inline constexpr wchar_t kMenuCheck[] = L"check";
+// The checkbox's properties, and the event that carries the user's choice as the bool kCheckboxSaved.
+inline constexpr wchar_t kCheckboxText[] = L"strText";
+inline constexpr wchar_t kCheckboxValue[] = L"bLastSetValue";
+inline constexpr DWORD kCheckboxEvent = 1;
+inline constexpr wchar_t kCheckboxSaved[] = L"bSaveValue";
+} // namespace FaceActionSwitch
+
 namespace AdvConfig::API {
 
 YKHOST_API ComPtr<IYKData> CodeServerData_BoolValue(WORD itemId, BOOL value);

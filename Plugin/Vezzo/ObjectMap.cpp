@@ -1,5 +1,6 @@
 #include "ObjectMap.h"
 
+#include "AdvConfig/AdvConfigExtInVezzo.h"
 #include "Avatar/VezzoBusiness.h"
 #include "Avatar/VezzoContactTabCtrl.h"
 #include "Avatar/VezzoExtMgr.h"
@@ -10,6 +11,7 @@
 #include "Cache/Vezzo2FileLoader.h"
 #include "Cache/Vezzo2HttpDownloader.h"
 #include "Cache/Vezzo2TSMgr.h"
+#include "Cache/VezzoActionMgr.h"
 #include "Cache/VezzoFileLoader.h"
 #include "Cache/VezzoFileMgr.h"
 #include "Cache/VezzoSnapShotMgr.h"
@@ -61,6 +63,8 @@ constexpr Com::ClassEntry kClasses[] = {
     Com::Class<CPersonalImageProvider>(L"CPersonalImageProvider", "{B8E9E06D-EB00-47B8-B2CF-2587AAE42DE8}"),
     Com::Class<CYKCustomFaceProvider>(L"CYKCustomFaceProvider", "{C21F5063-49AE-425F-A999-6978987567E1}"),
     Com::Class<CSetHeadImageProvider>(L"CSetHeadImageProvider", "{557C3C22-1B4A-4CFD-87FA-1F7DEF2A7776}"),
+    Com::Class<CYKVezzoActionMgr>(L"CYKVezzoActionMgr", "{6EB5FA21-E03B-4347-AD32-61DEF475E75E}"),
+    Com::Class<CAdvConfigExtInVezzo>(L"CAdvConfigExtInVezzo", "{AAA9B79F-3A3F-466D-8BC3-ACB66B191C75}"),
     Com::Class<CVezzoExtMgr>(L"CVezzoExtMgr", "{1C17C14F-C61C-4B13-B36D-AF01BA5A2B1C}"),
     Com::Class<CVezzoContactTabCtrl>(L"CVezzoContactTabCtrl", "{0D16C94D-C6B5-447F-AB01-4D34867C3E37}"),
     Com::Class<CYKMsgChannelChatFrameCtrl>(L"CYKMsgChannelChatFrameCtrl", "{8FA7D164-877A-4013-9B73-263380DF89F4}"),

@@ -1,5 +1,6 @@
 #include "ChatWindow.h"
 
+#include "FaceActions.h"
 #include "News.h"
 
 namespace Messenger {
@@ -51,6 +52,8 @@ std::vector<MsgText> TextsOf(IYKMsgPack* message)
         for (const MsgElement& element : message->GetElements()) {
             if (const auto* text = std::get_if<MsgText>(&element))
                 texts.push_back(*text);
+            else if (const auto* face = std::get_if<MsgFace>(&element))
+                texts.push_back({FaceText(face->index), std::nullopt, nullptr});
         }
     }
     return texts;
@@ -95,6 +98,10 @@ std::vector<std::vector<MsgText>> Lines(const std::vector<MsgText>& parts)
     return lines;
 }
 
+// The face picker opens over the window's lower right corner, above its input.
+constexpr LONG kFacePickerWidth = 340;
+constexpr LONG kFacePickerHeight = 300;
+
 // What the partner says, one after the other, when he is made to write.
 constexpr const wchar_t* kPartnerLines[] = {
     L"Hi! Have you seen my new look?",
@@ -104,10 +111,13 @@ constexpr const wchar_t* kPartnerLines[] = {
 
 } // namespace
 
-ChatWindow::ChatWindow(Windows& windows, DWORD partner) : m_windows(windows), m_partner(partner)
+ChatWindow::ChatWindow(Windows& windows, DWORD partner)
+    : m_windows(windows), m_partner(partner), m_facePicker(std::make_unique<FacePicker>(windows, partner))
 {
     CoCreateGuid(&m_frameId);
 }
+
+ChatWindow::~ChatWindow() = default;
 
 bool ChatWindow::Open(POINT place)
 {
@@ -135,6 +145,10 @@ bool ChatWindow::Open(POINT place)
     Windows::OnEvent(frame->FindChild(L"Send").Get(), GFEvent::Click, [this](IYKData*) { Send(); });
     const ComPtr<IGFElement> input = frame->FindChild(L"Input");
     Windows::OnEvent(input.Get(), GFEvent::TextEntered, [this](IYKData*) { Send(); });
+    Windows::OnEvent(frame->FindChild(L"FacesButton").Get(), GFEvent::Click, [this](IYKData*) {
+        const RECT bounds = m_frame->GetScreenBounds();
+        m_facePicker->Open({bounds.right - kFacePickerWidth, bounds.bottom - kFacePickerHeight});
+    });
     Windows::OnEvent(input.Get(), GFEvent::TextChanged, [this, input = input.Get()](IYKData*) {
         const auto edit = Com::Query<IGFStatic>(input);
         m_windows.host.chats.SetEditHasText(m_partner, edit && !edit->GetText().empty());
@@ -172,6 +186,7 @@ bool ChatWindow::Open(POINT place)
 
 void ChatWindow::Close()
 {
+    m_facePicker->Close();
     const ComPtr<IGFFrame> frame = std::exchange(m_frame, nullptr);
     m_peerControl = nullptr;
     m_selfControl = nullptr;

@@ -9,9 +9,12 @@
 
 namespace Messenger {
 
+class FacePicker;
+
 class ChatWindow {
 public:
     ChatWindow(Windows& windows, DWORD partner);
+    ~ChatWindow();
     ChatWindow(const ChatWindow&) = delete;
     ChatWindow& operator=(const ChatWindow&) = delete;
 
@@ -27,6 +30,8 @@ public:
     ComPtr<IGFElement> SelfSlot() const;
     IGFElement* PeerControl() const { return m_peerControl.Get(); }
     IGFElement* SelfControl() const { return m_selfControl.Get(); }
+    // The window's face picker, which its Faces button opens.
+    FacePicker& Faces() const { return *m_facePicker; }
 
     // The session's messages and tips as the window shows them.
     void ShowSession();
@@ -45,6 +50,7 @@ private:
     ComPtr<IGFElement> m_peerControl;
     ComPtr<IGFElement> m_selfControl;
     size_t m_shownMessages = 0;
+    std::unique_ptr<FacePicker> m_facePicker;
 };
 
 } // namespace Messenger

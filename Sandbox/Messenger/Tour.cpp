@@ -141,6 +141,11 @@ bool Tour::Run()
             }
             Scene(L"chat-partner-events", [&] { PartnerEvents(*chat); });
             Scene(L"chat-pushed-outfit", [&] { PushedOutfit(*chat); });
+            if (SideBarOffered()) {
+                Scene(L"face-picker", [&] { PickFace(*chat); });
+                Scene(L"face-action", [&] { FaceAction(*chat); });
+                Scene(L"face-action-switch", [&] { SwitchFaceActions(*chat); });
+            }
         }
         // The partner's avatar is in the cache now, which is what tips and cards show.
         Scene(L"contact-tip", [&] { ContactTip(); });

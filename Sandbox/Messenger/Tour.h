@@ -62,6 +62,12 @@ private:
     void SecondClientCustomPicture();
     void BackToTheMainClient();
     void OlderPlayer(ChatWindow& chat);
+    // A face or a mapped text makes its writer's avatar act, until the switch is off (TourFaces.cpp).
+    void PickFace(ChatWindow& chat);
+    void FaceAction(ChatWindow& chat);
+    void SwitchFaceActions(ChatWindow& chat);
+    // The face that the movie shown inside the element plays now; empty for none.
+    std::wstring ActedFace(IGFElement* root);
     // The message channel's news and the tip's flags (TourNews.cpp).
     void NewsNodeFlag();
     void NewsChatLine();

@@ -147,6 +147,8 @@ Windows::~Windows()
     host.core.onNotifyExtension = nullptr;
     host.chats.onChanged = nullptr;
     m_tipFlags = nullptr;
+    if (const ComPtr<IGFFrame> settings = std::exchange(m_settings, nullptr))
+        settings->Destroy();
     for (auto& [uin, card] : std::exchange(m_cards, {}))
         card->Destroy();
     while (!m_chats.empty())
@@ -203,6 +205,12 @@ bool Windows::ShowContactList()
             AddRow(*person, list.Get());
     }
     OnEvent(m_contactList->FindChild(L"PictureButton").Get(), GFEvent::Click, [this](IYKData*) { OpenHeadImage(); });
+    const ComPtr<IGFElement> menuButton = m_contactList->FindChild(L"MainMenuButton");
+    OnEvent(menuButton.Get(), GFEvent::Click, [this, button = menuButton.Get()](IYKData*) {
+        const RECT bounds = button->GetScreenBounds();
+        ShowMainMenu({bounds.left, bounds.bottom});
+    });
+    OnEvent(m_contactList->FindChild(L"SettingsButton").Get(), GFEvent::Click, [this](IYKData*) { OpenSettings(); });
     OnEvent(m_contactList.Get(), GFEvent::Closing, [this](IYKData*) {
         m_closed = true;
         if (onClosed)

@@ -76,6 +76,11 @@ public:
     // The user's own message to the partner.
     void SelfWrites(DWORD uin, const std::wstring& text);
 
+    // The main menu, with the entries that the plug-in offers, and the configuration centre (FaceActions.cpp).
+    ComPtr<IGFMenu> ShowMainMenu(POINT screenPoint);
+    ComPtr<IGFFrame> OpenSettings();
+    ComPtr<IGFFrame> FindSettings() const { return m_settings; }
+
     Host::Runtime& host;
     Sandbox::Service& service;
 
@@ -102,6 +107,7 @@ private:
     std::map<DWORD, std::unique_ptr<ChatWindow>> m_chats;
     std::map<DWORD, ComPtr<IGFFrame>> m_cards;
     std::map<DWORD, size_t> m_outfitIndex;
+    ComPtr<IGFFrame> m_settings;
     std::unique_ptr<NodeFlags> m_nodeFlags;
     // The flags of the tip shown last, and whose they are.
     ComPtr<IGFFlagContainer> m_tipFlags;

@@ -415,6 +415,13 @@ Service::XmlFile Service::MakeXml(DWORD uin, XmlKind kind, const std::wstring& s
 
 void Service::PublishLocked(SharedType type, std::string content)
 {
+    // The face map travels as a cabinet of its XML, as the plug-in unpacks it.
+    if (type == SharedType::FaceMap) {
+        std::optional<std::string> cabinet = MakeCabinet({{"VezzoCharFaceMap.xml", content}});
+        if (!cabinet)
+            throw std::runtime_error("the avatar service cannot make a cabinet");
+        content = std::move(*cabinet);
+    }
     SharedFile file{.content = std::move(content), .stamp = ++m_lastStamp};
     file.digest = Md5(file.content);
     m_shared.insert_or_assign(type, std::move(file));

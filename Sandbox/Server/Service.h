@@ -11,8 +11,8 @@
 // changes and 0x33 to ask a client to refresh its own. It plays the clients of ben, cleo and dan, who answer that they
 // show their avatars when they are asked (ImagePeers.h), and the users eve and finn of the older GIF avatars, with the
 // datagram queries 6 and 5 of their pictures (GifUsers.h). Over HTTP it serves each user's XML as a cabinet with its
-// "Content-MD5", the items with the item servers' "Server" tag, and the shared movies. It builds every packet byte by
-// byte, on its own. Its message channel has news of ben, cleo and dan, by datagram 0x43 and a POST (NewsChannel.h).
+// "Content-MD5", the items with the item servers' "Server" tag, the shared movies, and the face map as a cabinet. It
+// builds every packet byte by byte, on its own. Its message channel has news of ben, cleo and dan, by datagram 0x43 and a POST (NewsChannel.h).
 //
 // Owned by whoever runs it; every method may be called from any thread. The servers' fault injection spoils any answer.
 #pragma once
@@ -68,6 +68,7 @@ public:
     };
 
     struct SharedFile {
+        // What is served: the file itself, and for the face map a cabinet of its XML.
         std::string content;
         DWORD stamp = 0;
         // The 16 bytes of its MD5 digest.
@@ -118,7 +119,7 @@ public:
     // Serves these bytes, made elsewhere, as the user's XML cabinet from now on, with the same time stamp.
     void SetCabinet(DWORD uin, XmlKind kind, std::string cabinet);
 
-    // A new version of a shared file, with a new time stamp, which it answers.
+    // A new version of a shared file, with a new time stamp, which it answers. The face map is given as its XML.
     DWORD Publish(SharedType type, std::string content);
     SharedFile Shared(SharedType type) const;
 

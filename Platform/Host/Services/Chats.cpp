@@ -6,9 +6,75 @@ namespace Host {
 
 namespace {
 
+class TextElement final : public Com::Object<IYKMsgTextElement> {
+public:
+    explicit TextElement(CYKStringW text) : m_text(std::move(text)) {}
+    STDMETHODIMP GetText(BSTR* text) override
+    try {
+        if (!text)
+            return E_POINTER;
+        *text = MakeYKBSTR(m_text).Detach();
+        return S_OK;
+    }
+    COM_CATCH_RETURN()
+
+private:
+    const CYKStringW m_text;
+};
+
+class SysFaceElement final : public Com::Object<IYKMsgSysFaceElement> {
+public:
+    explicit SysFaceElement(BYTE index) : m_index(index) {}
+    STDMETHODIMP GetFaceIndex(BYTE* index) override
+    {
+        if (!index)
+            return E_POINTER;
+        *index = m_index;
+        return S_OK;
+    }
+
+private:
+    const BYTE m_index;
+};
+
 class MsgPack final : public Com::Object<IYKMsgPack> {
 public:
     STDMETHODIMP_(const std::vector<MsgElement>&) GetElements() override { return m_elements; }
+
+    STDMETHODIMP GetElementCount(UINT* count) override
+    {
+        if (!count)
+            return E_POINTER;
+        *count = static_cast<UINT>(m_elements.size());
+        return S_OK;
+    }
+
+    STDMETHODIMP GetElementKind(UINT index, int* kind) override
+    {
+        if (!kind)
+            return E_POINTER;
+        if (index >= m_elements.size())
+            return E_INVALIDARG;
+        constexpr int kinds[] = {MsgElementKind::Text, MsgElementKind::SysFace, MsgElementKind::Image};
+        *kind = kinds[m_elements[index].index()];
+        return S_OK;
+    }
+
+    STDMETHODIMP GetElement(UINT index, REFIID iid, void** element) override
+    try {
+        if (!element)
+            return E_POINTER;
+        *element = nullptr;
+        if (index >= m_elements.size())
+            return E_INVALIDARG;
+        ComPtr<IUnknown> object;
+        if (const auto* text = std::get_if<MsgText>(&m_elements[index]))
+            object = ComPtr<IYKMsgTextElement>(Com::Make<TextElement>(text->text));
+        else if (const auto* face = std::get_if<MsgFace>(&m_elements[index]))
+            object = ComPtr<IYKMsgSysFaceElement>(Com::Make<SysFaceElement>(face->index));
+        return object ? object->QueryInterface(iid, element) : E_NOINTERFACE;
+    }
+    COM_CATCH_RETURN()
 
     STDMETHODIMP Add(const MsgElement& element) override
     try {

@@ -98,6 +98,8 @@ TEST_F(SlotProvidersTest, APickedFaceGetsTheLinkOnlyWhenTheOwnAvatarActsItOut)
     const auto picker = Extension(provider.Get(), ExtPtFacePickerLink);
     const auto face = [](DWORD id) { return Util::Data::CreateYKData({{L"dwFaceID", id}}); };
     const auto slot = AddSlot({200, 40});
+    host().core.SetService(__uuidof(IYKVezzoActionMgr), nullptr);
+    // Without the face actions, which the plug-in itself offers.
     Fill(picker.Get(), face(3).Get(), slot.Get(), E_FAIL);
 
     const ComPtr<Actions> actions = Com::Make<Actions>();

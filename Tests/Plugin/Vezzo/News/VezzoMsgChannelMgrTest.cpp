@@ -399,3 +399,21 @@ TEST_F(VezzoMsgChannelMgrTest, WithoutNewsARecordReadsAsShownAndClicked)
     EXPECT_EQ(record.showedInChat, true);
     EXPECT_EQ(record.showedInList, false);
 }
+
+// The answer of a POST that is still under way when the component is shut down reaches nobody.
+TEST_F(VezzoMsgChannelMgrTest, AnAnswerAfterTheShutDownIsNeitherStoredNorAnnounced)
+{
+    service->Http().Inject(NewsChannel::kPath, {.delay = Sandbox::HttpFault::kForever});
+    Start();
+    // The held answer counts as work under way, so the clock is moved by hand.
+    host().loop.Advance(CYKVezzoMsgChannelMgr::kStartDelayMs);
+    ASSERT_TRUE(host().loop.RunUntil([&] { return service->Http().RequestCount(NewsChannel::kPath) == 1; }));
+    const auto component = Com::Query<IPluginComponent>(manager);
+    ASSERT_TRUE(component);
+    ASSERT_EQ(component->OnUnInit(), S_OK);
+    service->Http().Release();
+    RunRefresh();
+    EXPECT_THAT(announcements->heard, IsEmpty());
+    EXPECT_EQ(Read(kBen).title, L"");
+    EXPECT_EQ(Read(kBen).hasNew, true);
+}
