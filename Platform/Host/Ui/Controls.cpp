@@ -304,6 +304,8 @@ void LinkText::DrawContent(PaintContext& context, const RECT& content, const REC
     for (const Piece& piece : LayOut(content.right - content.left)) {
         RECT rect = piece.rect;
         OffsetRect(&rect, content.left, content.top);
+        // Smoothed glyphs reach past the advance that the layout gives a word: its last letter is drawn whole.
+        rect.right += rect.bottom - rect.top;
         const bool isLink = piece.link >= 0;
         context.Text(rect, clip, piece.text, FontFor(isLink ? linkLook : m_textLook, m_text),
                      isLink ? Colors::Accent : m_textLook.color, DT_LEFT | DT_SINGLELINE);
