@@ -12,7 +12,8 @@
 // show their avatars when they are asked (ImagePeers.h), and the users eve and finn of the older GIF avatars, with the
 // datagram queries 6 and 5 of their pictures (GifUsers.h). Over HTTP it serves each user's XML as a cabinet with its
 // "Content-MD5", the items with the item servers' "Server" tag, the shared movies, and the face map as a cabinet. It
-// builds every packet byte by byte, on its own. Its message channel has news of ben, cleo and dan, by datagram 0x43 and a POST (NewsChannel.h).
+// builds every packet byte by byte, on its own. Its message channel has news of ben, cleo and dan, by datagram 0x43 and
+// a POST (NewsChannel.h).
 //
 // Owned by whoever runs it; every method may be called from any thread. The servers' fault injection spoils any answer.
 #pragma once
