@@ -6,9 +6,8 @@
 
 readonly GUEST="$BUILD/guest"
 readonly GUEST_PACKAGES=(qemu-system-x86 busybox-static cpio wine32:i386)
-# The modules that the guest loads, in that order, to reach the shared folders.
-readonly GUEST_MODULES=(virtio virtio_ring virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci
-    9pnet 9pnet_virtio netfs fscache 9p)
+# The modules that the guest needs to reach the shared folders; what they depend on comes with them.
+readonly GUEST_MODULES=(virtio_pci 9pnet_virtio 9p)
 # A job that takes longer than this has hung.
 readonly GUEST_TIME_LIMIT=${VEZZO_GUEST_TIME_LIMIT:-1500}
 
@@ -49,23 +48,35 @@ guest_module() {
     find "$GUEST/kernel/lib/modules" -name "$1.ko*" -print -quit
 }
 
+# Copies the module, after those it depends on, into the initial file system and notes it in the loading order. A
+# module that the kernel has built in has no file and is passed over.
+add_guest_module() {
+    local module=$1 root=$2 file dependency
+    grep -qx "$module.ko" "$root/modules/order" 2>/dev/null && return 0
+    file=$(guest_module "$module")
+    [[ -n $file ]] || return 0
+    case $file in
+    *.xz) xz -dc "$file" >"$root/modules/$module.ko" ;;
+    *.zst) zstd -qdc "$file" >"$root/modules/$module.ko" ;;
+    *) cp "$file" "$root/modules/$module.ko" ;;
+    esac
+    for dependency in $(tr '\0' '\n' <"$root/modules/$module.ko" | sed -n 's/^depends=//p' | tr ',' ' '); do
+        add_guest_module "$dependency" "$root"
+    done
+    echo "$module.ko" >>"$root/modules/order"
+}
+
 # The initial file system: busybox, the modules, and an init that mounts the shared folders into a tmpfs root, runs
 # the job there and powers the guest off. The job's output goes to a file: on the serial console Wine wraps every
 # character in escape codes.
 make_guest_initramfs() {
-    local root="$GUEST/initramfs" module file
+    local root="$GUEST/initramfs" module
     rm -rf "$root"
     mkdir -p "$root"/{bin,dev,proc,sys,mnt,modules}
     cp /bin/busybox "$root/bin/busybox"
+    touch "$root/modules/order"
     for module in "${GUEST_MODULES[@]}"; do
-        file=$(guest_module "$module")
-        [[ -n $file ]] || continue
-        case $file in
-        *.xz) xz -dc "$file" >"$root/modules/$module.ko" ;;
-        *.zst) zstd -qdc "$file" >"$root/modules/$module.ko" ;;
-        *) cp "$file" "$root/modules/$module.ko" ;;
-        esac
-        echo "$module.ko" >>"$root/modules/order"
+        add_guest_module "$module" "$root"
     done
     cat >"$root/init" <<EOF
 #!/bin/busybox sh
@@ -90,8 +101,8 @@ mkdir -p \$new/dev/shm \$new/dev/pts
 mount -t tmpfs shm \$new/dev/shm
 mount -t devpts pts \$new/dev/pts
 ip link set lo up
-chroot \$new /bin/bash $GUEST/job.sh >$GUEST/job.log 2>&1
-echo \$? >$GUEST/job.status
+chroot \$new /bin/bash $GUEST/job.sh >\$new$GUEST/job.log 2>&1
+echo \$? >\$new$GUEST/job.status
 sync
 poweroff -f
 EOF
@@ -105,7 +116,7 @@ EOF
 write_guest_job() {
     cat >"$GUEST/job.sh" <<EOF
 set -uo pipefail
-export PATH=/usr/sbin:/usr/bin HOME=/root VEZZO_GUEST=1
+export PATH=/usr/sbin:/usr/bin HOME=/root VEZZO_RUNTIME_DIR=/tmp
 cd "$PWD"
 exec scripts/lib/guest-job.sh $(printf '%q ' "$@")
 EOF

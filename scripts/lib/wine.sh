@@ -17,7 +17,8 @@ stop_wine() {
 
 # Gives the programs a screen of their own, on which nothing else moves the cursor or covers a window.
 start_private_display() {
-    local number="$BUILD/display"
+    # The guest's folder of the project cannot hold a pipe: it gives its own.
+    local number="${VEZZO_RUNTIME_DIR:-$BUILD}/display"
     rm -f "$number"
     mkfifo "$number"
     Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$number" 2>/dev/null &
