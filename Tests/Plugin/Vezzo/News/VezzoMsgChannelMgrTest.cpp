@@ -317,7 +317,7 @@ TEST_F(VezzoMsgChannelMgrTest, SpoiltRepliesAndAnswersAreReadNoFurtherThanTheyGo
          {kCleo},
          L"deep"},
     };
-    // Each case on a data folder of its own, as the service's time stamps are the same each time.
+    // Each case on a data folder of its own, as two services may give the same time stamps.
     const std::wstring folder = dataFolder();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
