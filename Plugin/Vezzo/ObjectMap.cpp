@@ -27,6 +27,11 @@
 #include "Contact/YKCustomFaceProvider.h"
 #include "Core/ReportHelper.h"
 #include "Flash/FlashEngine.h"
+#include "Head/ContactImageCoolClipRectEx.h"
+#include "Head/DIYHeadEditor.h"
+#include "Head/VezzoHeadExtMgr.h"
+#include "Head/VezzoHeadInterceptor.h"
+#include "Head/VezzoHeadMainPage.h"
 #include "News/ContactNodeProvider.h"
 #include "News/MsgChannelChatFrameCtrl.h"
 #include "News/VezzoMsgChannelMgr.h"
@@ -71,6 +76,13 @@ constexpr Com::ClassEntry kClasses[] = {
     Com::Class<CContactNodeProvider>(L"CContactNodeProvider", "{9C57EEA0-F435-40DD-8DF0-367137263DB2}"),
     Com::Class<CYKVezzoMsgChannelMgr>(L"CYKVezzoMsgChannelMgr", "{11069707-FB92-4B18-BEE9-289655803B63}"),
     Com::Class<CSelfImageMgr>(L"CSelfImageMgr", "{32A8F5EF-C43D-49A0-9CA3-CCA375C14D9D}"),
+    Com::Class<CVezzoHeadExtMgr>(L"CVezzoHeadExtMgr", "{C5221B68-F75D-4B07-8711-78BB6F56660B}"),
+    Com::Class<CVezzoHeadMainPage>(L"CVezzoHeadMainPage", "{D37C372B-DECF-4DC2-84CD-9FADAC3A50E1}",
+                                   {.progId = L"CVezzoHeadMainPage.CVezzoHeadMainPa"}),
+    Com::Class<CDIYHeadEditor>(L"CDIYHeadEditor", "{E1A35E81-C9E0-406D-92C2-6B7782BD182D}"),
+    Com::Class<CVezzoHeadInterceptor>(L"CVezzoHeadInterceptor", "{3554E9FF-8FE8-41C7-9CD7-DB2A5458D9D1}",
+                                      {.progId = L"CVezzoHeadInterceptor.CVezzoHeadInt"}),
+    Com::Class<CContactImageCoolClipRectEx>(L"CContactImageCoolClipRectEx", "{2BC282D5-9C7A-4F49-B05A-00106BE4A65A}"),
 };
 
 } // namespace

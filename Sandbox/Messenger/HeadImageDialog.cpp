@@ -1,6 +1,7 @@
 // The dialog of the own picture: its own page opens the plug-in's picture chooser, and the plug-in's head-image tabs
 // follow it. One dialog at a time; OK and Cancel close it.
 #include "CardTabs.h"
+#include "HeadPicture.h"
 #include "Windows.h"
 
 #include "Sdk/Controls.h"
@@ -48,7 +49,11 @@ ComPtr<IGFFrame> Windows::OpenHeadImage()
                 {L"HeadTabs", L"HeadMainTab", L"HeadPages", L"HeadMainPage"});
 
     IGFFrame* const frame = dialog.Get();
-    OnEvent(dialog->FindChild(L"HeadOK").Get(), GFEvent::Click, [frame](IYKData*) { frame->Close(IDOK); });
+    FollowHeadPages(frame);
+    OnEvent(dialog->FindChild(L"HeadOK").Get(), GFEvent::Click, [frame](IYKData*) {
+        if (CommitHeadPages(frame))
+            frame->Close(IDOK);
+    });
     OnEvent(dialog->FindChild(L"HeadCancel").Get(), GFEvent::Click, [frame](IYKData*) { frame->Close(IDCANCEL); });
     OnEvent(frame, GFEvent::Closing, [this](IYKData*) { m_headImage.Reset(); });
     dialog->Show(SW_SHOW);

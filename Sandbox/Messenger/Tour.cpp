@@ -151,6 +151,8 @@ bool Tour::Run()
         Scene(L"contact-tip", [&] { ContactTip(); });
         Scene(L"contact-card", [&] { ContactCard(); });
         Scene(L"contact-card-avatar-tab", [&] { ContactCardTab(); });
+        Scene(L"head-from-avatar", [&] { HeadFromAvatar(); });
+        Scene(L"head-of-his-own", [&] { HeadOfHisOwn(); });
         if (chat && SideBarOffered())
             Scene(L"chat-closed-with-page-open", [&] { CloseWithPageOpen(*chat); });
         Scene(L"chat-closed-at-once", [&] { CloseAtOnce(); });

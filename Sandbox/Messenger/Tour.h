@@ -80,6 +80,13 @@ private:
     void ChooserAdded();
     void PictureInChat();
 
+    // The head picture: marked on the avatar, or made in the DIY editor and marked, then stored (TourHead.cpp).
+    ComPtr<IGFFrame> OpenHeadTab();
+    void MarkHead(IGFFrame* dialog, POINT from, POINT to);
+    void CommitHead(IGFFrame* dialog);
+    void HeadFromAvatar();
+    void HeadOfHisOwn();
+
     Windows& m_windows;
     Host::Automation m_automation;
     const std::wstring m_folder;

@@ -2,6 +2,7 @@
 
 #include "CardTabs.h"
 #include "ChatWindow.h"
+#include "HeadPicture.h"
 #include "News.h"
 #include "Sdk/Layout.h"
 #include "Server/PelmoPeers.h"
@@ -205,6 +206,7 @@ bool Windows::ShowContactList()
             AddRow(*person, list.Get());
     }
     OnEvent(m_contactList->FindChild(L"PictureButton").Get(), GFEvent::Click, [this](IYKData*) { OpenHeadImage(); });
+    ShowSelfHead(host, m_contactList.Get());
     const ComPtr<IGFElement> menuButton = m_contactList->FindChild(L"MainMenuButton");
     OnEvent(menuButton.Get(), GFEvent::Click, [this, button = menuButton.Get()](IYKData*) {
         const RECT bounds = button->GetScreenBounds();

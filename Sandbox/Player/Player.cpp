@@ -4,6 +4,7 @@
 #include "Player/Payload.h"
 
 #include <gdiplus.h>
+#include <windowsx.h>
 
 namespace Sandbox::Player {
 
@@ -152,6 +153,7 @@ try {
     if (location.empty()) {
         if (m_layers.erase(layer) && layer == 0) {
             m_avatar = {};
+            m_editor.Stop();
             m_playFrame.reset();
         }
         Changed();
@@ -174,6 +176,7 @@ try {
     m_layers[layer] = std::move(movie);
     if (layer == 0) {
         m_avatar = {};
+        m_editor.Stop();
         m_playFrame.reset();
         m_stopped = false;
         if (m_layers[0].kind == Kind::Avatar)
@@ -390,6 +393,11 @@ HRESULT CPlayer::SnapshotCall(const Request& request)
         Snapshot(L"onSnapshotData", outfit.layers, outfit.error);
         return S_OK;
     }
+    if (request.name == L"initEditor") {
+        m_editor.Start(request, [this](std::wstring call) { Post(std::move(call)); });
+        Changed();
+        return S_OK;
+    }
     if (request.name == L"getSnapshotFromSWF") {
         std::vector<OutfitLayer> layers;
         if (std::optional<OutfitLayer> layer = ReadLayer(request.Text(0)))
@@ -412,6 +420,18 @@ void CPlayer::Snapshot(const wchar_t* reply, const std::vector<OutfitLayer>& lay
     const long long result = error != OutfitError::None ? static_cast<long long>(error) : jpeg.empty() ? 4 : 0;
     Post(Call(reply).Number(result).Number(static_cast<long long>(jpeg.size())).String(EncodePayload(jpeg)).Xml());
 }
+
+STDMETHODIMP CPlayer::OnWindowMessage(UINT message, WPARAM, LPARAM lParam, LRESULT* result)
+try {
+    if (result)
+        *result = 0;
+    const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (!m_editor.Mouse(message, point, [this](std::wstring call) { Post(std::move(call)); }))
+        return S_FALSE;
+    Changed();
+    return S_OK;
+}
+COM_CATCH_RETURN()
 
 // Frames
 
@@ -574,6 +594,8 @@ void CPlayer::Render(HDC dc, const RECT& bounds)
     for (const auto& [layer, movie] : m_layers) {
         if (movie.kind == Kind::Avatar)
             DrawAvatar(canvas.Dc());
+        else if (movie.kind == Kind::Snapshot)
+            m_editor.Draw(canvas.Dc());
         else if (movie.kind == Kind::Picture && layer == 0 && m_playFrame)
             DrawPlayedPicture(canvas.Dc(), movie);
         else if (movie.kind == Kind::Picture)

@@ -4,6 +4,7 @@
 // - the avatar movie draws the avatar that its XML lists, reacts to the status, typing and face notices, and tells
 //   its host when the avatar is complete;
 // - the snapshot movie answers "getSnapshot" and "getSnapshotFromSWF" with a 140 x 226 JPG in the payload encoding;
+// - the snapshot movie also runs the head editor after "initEditor" (HeadEditor.h), which takes the left button;
 // - a picture that is played (a magic movie) runs a short show and then asks its host to close it;
 // - a picture in a higher layer lies over the movie.
 //
@@ -13,6 +14,7 @@
 
 #include "Com/Object.h"
 #include "Com/Unique.h"
+#include "Player/HeadEditor.h"
 #include "Player/Outfit.h"
 #include "Player/Request.h"
 #include "Player/SandboxPlayer.h"
@@ -24,6 +26,10 @@
 template <>
 struct Com::BaseOf<IOleInPlaceObject> {
     using Type = IOleWindow;
+};
+template <>
+struct Com::BaseOf<IOleInPlaceObjectWindowless> {
+    using Type = IOleInPlaceObject;
 };
 template <>
 struct Com::BaseOf<IProvideClassInfo2> {
@@ -40,7 +46,7 @@ constexpr wchar_t kMessageClass[] = L"VezzoSandboxPlayerMessages";
 // The events' dispinterface, which the connection point offers.
 constexpr IID kEventsIid = Com::Guid("{3B9E54C1-7A0D-4E26-B8F3-19C6D0A24E75}");
 
-class CPlayer final : public Com::Object<IShockwaveFlash, IOleObject, IOleInPlaceObject, IViewObject,
+class CPlayer final : public Com::Object<IShockwaveFlash, IOleObject, IOleInPlaceObjectWindowless, IViewObject,
                                          IConnectionPointContainer, IProvideClassInfo2, ISandboxPlayer> {
 public:
     CPlayer();
@@ -89,6 +95,11 @@ public:
     STDMETHODIMP UIDeactivate() override { return S_OK; }
     STDMETHODIMP SetObjectRects(LPCRECT position, LPCRECT clip) override;
     STDMETHODIMP ReactivateAndUndo() override { return E_NOTIMPL; }
+
+    // IOleInPlaceObjectWindowless: the left button's messages, with the point in the stage's own coordinates. S_FALSE
+    // for what no movie takes.
+    STDMETHODIMP OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    STDMETHODIMP GetDropTarget(IDropTarget**) override { return E_NOTIMPL; }
 
     // IViewObject
     STDMETHODIMP Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC dc, LPCRECTL bounds, LPCRECTL,
@@ -173,6 +184,7 @@ private:
     GdiPlus m_gdiPlus;
     std::map<int, Movie> m_layers;
     Avatar m_avatar;
+    HeadEditor m_editor;
     std::map<std::wstring, std::wstring> m_variables;
     std::wstring m_scale;
     std::wstring m_align;

@@ -417,6 +417,15 @@ ComPtr<IUnknown> MakeImageObject()
     return Com::Make<ImageObject>();
 }
 
+namespace {
+size_t g_liveTextures = 0;
+} // namespace
+
+size_t LiveTextureCount()
+{
+    return g_liveTextures;
+}
+
 } // namespace Host
 
 HDC GetCanvasHandle(HGFCANVAS canvas)
@@ -431,7 +440,9 @@ HGFTEXTURE CreateTexture(int width, int height)
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
         return nullptr;
     try {
-        return new GFTexture{width, height, std::vector<BYTE>(static_cast<size_t>(width) * height * 4)};
+        const auto texture = new GFTexture{width, height, std::vector<BYTE>(static_cast<size_t>(width) * height * 4)};
+        ++Host::g_liveTextures;
+        return texture;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -439,6 +450,8 @@ HGFTEXTURE CreateTexture(int width, int height)
 
 void DeleteTexture(HGFTEXTURE texture)
 {
+    if (texture)
+        --Host::g_liveTextures;
     delete texture;
 }
 

@@ -12,6 +12,9 @@ Picture PictureOfTexture(HGFTEXTURE texture);
 
 ComPtr<IUnknown> MakeImageObject();
 
+// The textures made and not yet deleted, so that tests see one that nobody deletes.
+YKHOST_API size_t LiveTextureCount();
+
 // 0xAARRGGBB with the colour channels scaled by alpha.
 inline DWORD Premultiply(DWORD argb)
 {

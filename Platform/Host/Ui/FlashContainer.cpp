@@ -166,6 +166,10 @@ void FlashContainer::OnDestroyed()
 
 HRESULT FlashContainer::KindMessage(IGFElement* source, GFMessage& message)
 {
+    if (m_control.PassMouse(message, WindowBounds())) {
+        message.handled = true;
+        return S_OK;
+    }
     switch (message.id) {
     case GFMsg::Moved:
     case GFMsg::Resized:

@@ -55,6 +55,10 @@ COM_CATCH_RETURN()
 
 HRESULT FlashElement::KindMessage(IGFElement* source, GFMessage& message)
 {
+    if (m_control.PassMouse(message, WindowBounds())) {
+        message.handled = true;
+        return S_OK;
+    }
     if (message.id == GFMsg::RButtonUp) {
         ShowPlayerMenu(m_control.Player(), message.screenPoint);
         message.handled = true;

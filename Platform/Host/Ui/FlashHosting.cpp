@@ -128,6 +128,29 @@ void PlayerControl::Release()
     m_view.Reset();
 }
 
+bool PlayerControl::PassMouse(const GFMessage& message, const RECT& rect) const
+{
+    UINT windowMessage = 0;
+    switch (message.id) {
+    case GFMsg::MouseMove:
+        windowMessage = WM_MOUSEMOVE;
+        break;
+    case GFMsg::LButtonDown:
+        windowMessage = WM_LBUTTONDOWN;
+        break;
+    case GFMsg::LButtonUp:
+        windowMessage = WM_LBUTTONUP;
+        break;
+    default:
+        return false;
+    }
+    const auto windowless = Com::Query<IOleInPlaceObjectWindowless>(m_control);
+    LRESULT result = 0;
+    return windowless &&
+           windowless->OnWindowMessage(
+               windowMessage, 0, MAKELPARAM(message.point.x - rect.left, message.point.y - rect.top), &result) == S_OK;
+}
+
 void PlayerControl::Draw(PaintContext& context, const RECT& rect, const RECT& clip) const
 {
     const auto view = Com::Query<IViewObject>(m_control);

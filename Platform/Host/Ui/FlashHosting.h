@@ -39,6 +39,10 @@ public:
     IUnknown* Control() const { return m_control.Get(); }
     IShockwaveFlash* Player() const { return m_player.Get(); }
 
+    // Offers the control a move, press or release of the left button through IOleInPlaceObjectWindowless, with the
+    // point relative to the control's rectangle in the window; true when it took it.
+    bool PassMouse(const GFMessage& message, const RECT& rect) const;
+
     // Draws the control's picture over the rectangle of the buffer, cut to the clip.
     void Draw(PaintContext& context, const RECT& rect, const RECT& clip) const;
 
