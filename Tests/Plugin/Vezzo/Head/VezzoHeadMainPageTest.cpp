@@ -116,6 +116,9 @@ TEST_F(HeadPageTest, TheTabIsCaptionedAndBuildsAPageForEachRequest)
     EXPECT_EQ(slot->GetControl(nullptr, nullptr, &control), E_INVALIDARG);
     EXPECT_EQ(slot->GetControl(nullptr, frame.Get(), nullptr), E_INVALIDARG);
     BuildPage();
+    page->SetHidden(true);
+    page->SetHidden(false);
+    EXPECT_THAT(reports->heard, ElementsAre(kPageReport, kPageReport)) << "when built, and when shown again";
     ComPtr<IGFElement> second;
     ASSERT_EQ(slot->GetControl(nullptr, frame.Get(), &second), S_OK);
     EXPECT_NE(second.Get(), page.Get());
