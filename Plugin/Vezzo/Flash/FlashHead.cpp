@@ -71,10 +71,10 @@ CFlashHead::~CFlashHead()
     m_sink.Reset();
 }
 
+// The owner may go inside one of the movie's calls, which the engine is still making.
 void CFlashHead::ReleaseEngine()
 {
-    if (const ComPtr<IFlashEngine> engine = std::move(m_engine))
-        engine->Close();
+    CloseAndDelayRelease(m_engine);
 }
 
 HRESULT CFlashHead::Init(LPCWSTR movie, LPCWSTR outputFile, IGFElement* parent, const RECT* rect, const POINT* offset,
@@ -92,7 +92,7 @@ try {
         if (!engine)
             return E_FAIL;
         if (FAILED(engine->Create(parent, &bounds, &origin, this))) {
-            engine->Close();
+            CloseAndDelayRelease(engine);
             return E_FAIL;
         }
         m_engine = engine;
