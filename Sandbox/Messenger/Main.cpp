@@ -155,9 +155,10 @@ int Run(const Arguments& arguments)
         } else if (arguments.tourFolder) {
             result = Messenger::Tour(windows, *arguments.tourFolder, arguments.player, Print).Run() ? 0 : 1;
         } else {
+            const std::wstring where = login.RunsService() ? std::wstring(L"with the service")
+                                                           : L"at the service of the directory " + login.Directory();
             Print(L"The plug-in " + host.core.PluginName() + L" runs for " + std::to_wstring(arguments.account.uin) +
-                  (login.RunsService() ? L" with the service" : L" at the service of the directory ") +
-                  (login.RunsService() ? L"" : login.Directory()) + L". Close the contact list to end.");
+                  L" " + where + L". Close the contact list to end.");
             RunUntilClosed(windows);
         }
     }

@@ -32,7 +32,9 @@ ComPtr<IGFImage> ShownPicture(IGFElement* slot)
 std::wstring ShownFile(IGFElement* slot)
 {
     const ComPtr<IGFImage> picture = ShownPicture(slot);
-    return picture ? picture->GetPicture() : L"";
+    if (!picture)
+        return {};
+    return picture->GetPicture();
 }
 
 } // namespace

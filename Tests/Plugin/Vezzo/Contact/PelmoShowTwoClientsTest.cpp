@@ -21,26 +21,29 @@ constexpr WORD kAnswer = 0xAD;
 // The far messenger's start under Wine, and its stop.
 constexpr DWORD kProcessPatienceMs = 60000;
 
+struct MessengerSearch {
+    DWORD process;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindMessenger(HWND window, LPARAM parameter)
+{
+    auto* search = reinterpret_cast<MessengerSearch*>(parameter);
+    DWORD owner = 0;
+    wchar_t title[64] = {};
+    GetWindowThreadProcessId(window, &owner);
+    GetWindowTextW(window, title, 64);
+    if (owner != search->process || wcscmp(title, L"Messenger") != 0)
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
 // Asks the messenger of that process to close, as its user would close its contact list.
 void CloseMessenger(DWORD process)
 {
-    struct Search {
-        DWORD process;
-        HWND found = nullptr;
-    } search{process};
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto* search = reinterpret_cast<Search*>(parameter);
-            DWORD owner = 0;
-            wchar_t title[64] = {};
-            GetWindowThreadProcessId(window, &owner);
-            GetWindowTextW(window, title, 64);
-            if (owner != search->process || std::wstring(title) != L"Messenger")
-                return TRUE;
-            search->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    MessengerSearch search{process};
+    EnumWindows(FindMessenger, reinterpret_cast<LPARAM>(&search));
     if (search.found)
         PostMessageW(search.found, WM_CLOSE, 0, 0);
 }
