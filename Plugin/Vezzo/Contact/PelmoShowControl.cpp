@@ -40,15 +40,20 @@ bool CursorIn(IGFElement* element, POINT cursor)
 }
 
 // The toolbar and the refresh button come and go with the cursor, never taking the activation.
+// Called at every look while the cursor rests: what is already so is left alone, since each change costs the window
+// system a round.
 void ShowWithoutActivating(IGFElement* element, bool shown)
 {
     if (!element)
         return;
     if (const auto frame = Com::Query<IGFFrame>(element)) {
-        frame->Show(shown ? SW_SHOWNA : SW_HIDE);
+        const HWND window = frame->GetWindowHandle();
+        if (!window || (IsWindowVisible(window) != FALSE) != shown)
+            frame->Show(shown ? SW_SHOWNA : SW_HIDE);
         return;
     }
-    element->SetHidden(!shown);
+    if (element->GetProperties().hidden == shown)
+        element->SetHidden(!shown);
 }
 
 } // namespace

@@ -501,7 +501,17 @@ TEST_F(PelmoShowControlRealTimeTest, ACursorRestingOnTheControlKeepsNoCoreBusy)
     idleCalls = 0;
     const double before = ProcessorMs();
     const ULONGLONG start = GetTickCount64();
-    host().loop.Advance(kRestMs);
+    // Rest as the messenger's own message loop does, asleep until a message or a timer is due: the test's own
+    // waiting must not count as the control's.
+    const UINT_PTR rested = SetTimer(nullptr, 0, kRestMs, nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.message == WM_TIMER && !message.hwnd && message.wParam == rested)
+            break;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    KillTimer(nullptr, rested);
     const double used = ProcessorMs() - before;
     const auto elapsed = static_cast<double>(GetTickCount64() - start);
     // Still polled all along, each look short.
