@@ -83,7 +83,8 @@ void AddSlotTabs(const Windows& windows, IGFFrame* frame, IYKData* occurrence, R
 
 void AddCardTabs(const Windows& windows, IGFFrame* card, IYKData* occurrence)
 {
-    AddSlotTabs(windows, card, occurrence, ContactInfoTabExtension, {L"CardTabs", L"CardMainTab", L"CardPages", L"CardSlot"});
+    AddSlotTabs(windows, card, occurrence, ContactInfoTabExtension,
+                {L"CardTabs", L"CardMainTab", L"CardPages", L"CardSlot"});
 }
 
 } // namespace Messenger

@@ -1056,9 +1056,8 @@ try {
         if (!flags || extension->withdrawn)
             continue;
         for (const GUID& element : {kVipFlagElement, kDunkoFlagElement}) {
-            const auto occurrence = Util::Data::CreateYKData({{L"dwUin", uin},
-                                                              {L"dwContainType", static_cast<DWORD>(place)},
-                                                              {L"strAdtag", FlagAdTag(uin, place)}});
+            const auto occurrence = Util::Data::CreateYKData(
+                {{L"dwUin", uin}, {L"dwContainType", static_cast<DWORD>(place)}, {L"strAdtag", FlagAdTag(uin, place)}});
             ComPtr<IYKData> properties;
             if (FAILED(flags->GetProperties(element, L"default", occurrence.Get(), &properties)) || !properties)
                 continue;
