@@ -105,6 +105,8 @@ TEST_F(ClipFrameTest, StopsAtTheEdgesWithoutChangingItsSize)
 TEST_F(ClipFrameTest, DrawsItselfAndOffersTheMoveCursorOnlyInsideTheFrame)
 {
     clip->SetDefaultRect(364, 288);
+    automation->Hover(clip.Get(), POINT{151, 101});
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_ARROW)) << "a frame not yet drawn offers no move";
     clip->Invalidate();
     host().loop.Pump();
     const Host::Screenshot picture = automation->Capture(clip.Get());

@@ -21,6 +21,17 @@ constexpr BYTE kTransparentGif[] = {'G', 'I', 'F', '8',  '9',  'a',  2, 0, 1, 0,
                                     0,   0,   0,   0xFF, 0x21, 0xF9, 4, 1, 0, 0,    1,    0, 0x2C, 0,    0,
                                     0,   0,   2,   0,    1,    0,    0, 2, 2, 0x44, 0x0A, 0, 0x3B};
 
+// The alpha byte of a texture's pixel, rows from the top.
+int TextureAlpha(HGFTEXTURE texture, int x, int y)
+{
+    GFTextureBits bits{};
+    if (!LockTextureBits(texture, &bits))
+        return -1;
+    const int alpha = bits.pixels[y * bits.pitch + 4 * x + 3];
+    UnlockTextureBits(texture);
+    return alpha;
+}
+
 class EventCounter final : public Com::Object<IGFEventListener> {
 public:
     STDMETHODIMP OnGFEvent(UINT event, IGFElement*, IYKData*) override
@@ -130,6 +141,7 @@ TEST_F(CropperTest, CutsTheMarkedHeadOutOfThePictureAtTheSizeAskedFor)
     EXPECT_EQ(TexturePixel(same->GetTexture(), 0, 0), kRed) << "the texture's rows run from the top";
     EXPECT_EQ(TexturePixel(same->GetTexture(), 1, 2), kWhite);
     EXPECT_EQ(GetTextureFilter(same->GetTexture()), 0u) << "a plain picture has no transparency";
+    EXPECT_EQ(TextureAlpha(same->GetTexture(), 1, 2), 255) << "a plain picture is opaque";
 
     const ComPtr<IGFImageObject> larger = HeadImage({20, 30});
     ASSERT_TRUE(larger);
