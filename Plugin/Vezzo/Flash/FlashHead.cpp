@@ -18,8 +18,7 @@ constexpr wchar_t kInitCall[] = L"initEditor";
 // Whether the request names the call anywhere after its first character.
 bool Names(const CYKStringW& request, LPCWSTR call)
 {
-    const size_t found = request.find(call);
-    return found != CYKStringW::npos && found > 0;
+    return request.find(call, 1) != CYKStringW::npos;
 }
 
 // Reads a call's arguments straight from its text, in order, without parsing it as XML.

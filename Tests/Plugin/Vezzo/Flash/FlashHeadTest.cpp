@@ -171,8 +171,13 @@ TEST_F(FlashHeadTest, PassesOnASelectionThatIsWholeAndNothingElse)
                                         Numbers({10, 20, -1, 120}), Numbers({10, 20, 100, -1})})
         EXPECT_EQ(CallSink(*head, Invoke(L"onSelectedBounds", numbers)), E_FAIL);
     EXPECT_EQ(CallSink(*head, Invoke(L"onSomethingElse", Numbers({1}))), E_NOTIMPL);
+    EXPECT_EQ(CallSink(*head, L"onSelectedBounds"), E_NOTIMPL) << "the name must come after the first character";
     EXPECT_EQ(CallSink(*head, Invoke(L"onImageData", Numbers({0})), Flash::Event::FSCommand), E_NOTIMPL);
     EXPECT_THAT(sink->results, IsEmpty());
+    // A name at the very start does not hide the same name further on.
+    EXPECT_EQ(CallSink(*head, L"onSelectedBounds " + Invoke(L"onSelectedBounds", Numbers({1, 2, 3, 4}))), S_OK);
+    EXPECT_THAT(sink->results, ElementsAre(L"bounds 1,2,3,4"));
+    sink->results.clear();
 
     head->ReleaseSink();
     EXPECT_EQ(CallSink(*head, Invoke(L"onSelectedBounds", Numbers({10, 20, 100, 120}))), S_OK);

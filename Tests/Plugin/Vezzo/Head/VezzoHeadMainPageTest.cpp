@@ -265,6 +265,10 @@ TEST_F(HeadPageTest, TheEditorOfHisOwnHandsItsPictureToANewCropper)
     const std::optional<CxImage> crop = ReadPicture(TextOf(path));
     ASSERT_TRUE(crop);
     EXPECT_EQ(std::pair(crop->GetWidth(), crop->GetHeight()), std::pair(40ul, 50ul));
+
+    // Closed by the user once more: the cropper shown stays.
+    ASSERT_TRUE(automation->Click(Child(L"DIY_button").Get()));
+    EXPECT_EQ(Cropper().Get(), cropper.Get());
 }
 
 } // namespace
