@@ -314,15 +314,33 @@ TEST_F(VezzoActionMgrTest, AVerifiedMapIsUsedAtOnceAndInstalledAtTheNextStart)
 {
     Start();
     EXPECT_EQ(FaceOf({Text(L"hi")}), -1);
+    EXPECT_EQ(FaceOf({Text(L"haha")}), 12) << "the shipped map while the data folder has none";
     const std::string cabinet = ServeMap(kMapXml);
 
-    // A digest that is not the cabinet's: nothing is unpacked, stored or used.
-    Update(40, Sandbox::Md5("another map"));
-    EXPECT_EQ(server->RequestCount("/facemap"), 1u);
-    EXPECT_FALSE(FS::IsFileExist(kNewMap));
-    EXPECT_FALSE(FS::IsFileExist(L"UserSysWinTemp:Vezzo\\VezzoCharFaceMap_Temp.xml"));
-    EXPECT_EQ(StoredTimeStamp(), 0u);
-    EXPECT_EQ(FaceOf({Text(L"hi")}), -1);
+    // Nothing is unpacked, stored or used from a failed download, a digest that is not the cabinet's, or a cabinet
+    // that comes with no time stamp; each later update asks again.
+    const struct {
+        const char* name;
+        int status;
+        DWORD timeStamp;
+        std::string digest;
+    } refused[] = {
+        {"the download fails", 404, 40, Sandbox::Md5(cabinet)},
+        {"another digest", 200, 40, Sandbox::Md5("another map")},
+        {"no time stamp", 200, 0, Sandbox::Md5(cabinet)},
+    };
+    size_t asked = 0;
+    for (const auto& test : refused) {
+        SCOPED_TRACE(test.name);
+        server->Put("/facemap", {.status = test.status, .body = cabinet});
+        Update(test.timeStamp, test.digest);
+        EXPECT_EQ(server->RequestCount("/facemap"), ++asked);
+        EXPECT_FALSE(FS::IsFileExist(kNewMap));
+        EXPECT_FALSE(FS::IsFileExist(L"UserSysWinTemp:Vezzo\\VezzoCharFaceMap_Temp.xml"));
+        EXPECT_EQ(StoredTimeStamp(), 0u);
+        EXPECT_EQ(FaceOf({Text(L"hi")}), -1);
+    }
+    server->Put("/facemap", {.body = cabinet});
 
     Update(41, Sandbox::Md5(cabinet));
     EXPECT_EQ(StoredTimeStamp(), 41u);
@@ -336,7 +354,7 @@ TEST_F(VezzoActionMgrTest, AVerifiedMapIsUsedAtOnceAndInstalledAtTheNextStart)
     EXPECT_FALSE(FS::IsFileExist(kNewMap));
     EXPECT_EQ(FaceOf({Text(L"hi")}), 12);
     ServeMap(kMapXml);
-    const size_t asked = server->RequestCount("/facemap");
+    asked = server->RequestCount("/facemap");
     Update(41, Sandbox::Md5(cabinet));
     EXPECT_EQ(server->RequestCount("/facemap"), asked) << "the same time stamp, and the map is there";
     EXPECT_EQ(manager->UpdateCharFaceMapXml(42, nullptr), E_INVALIDARG);
