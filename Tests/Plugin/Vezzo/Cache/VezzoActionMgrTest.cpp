@@ -423,6 +423,14 @@ TEST_F(VezzoActionMgrTest, TheSwitchTurnsFromTheMenuAndTheConfigurationCentreAnd
     EXPECT_EQ(Bag::GetString(properties(checkbox.Get()), FaceActionSwitch::kCheckboxText),
               L"Let Vezzo act out emoticons");
 
+    // While the host shuts down the menu entry is gone, and the configuration centre still takes the user's choice.
+    ASSERT_EQ(Com::Query<IPluginComponent>(manager)->OnUnInit(), S_OK);
+    EXPECT_EQ(menu->OnEvent(GUID_NULL, kSlotEventClick, nullptr), S_OK);
+    EXPECT_FALSE(Enabled());
+    choose(true);
+    EXPECT_TRUE(Enabled());
+    choose(false);
+
     RestartPlugin();
     EXPECT_FALSE(Enabled());
 }
@@ -433,6 +441,8 @@ TEST_F(VezzoActionMgrTest, TheSettingsEntryUploadsOnlyAValueOffItsDefault)
     const auto entry =
         Com::Query<IAdvConfigExt>(host().core.FindService(Com::Guid("{AAA9B79F-3A3F-466D-8BC3-ACB66B191C75}")));
     ASSERT_TRUE(entry);
+    ComPtr<IUnknown> other;
+    EXPECT_EQ(Com::Query<IPluginComponentExt>(entry)->GetExtension(FaceActionMenuExtension, 0, 0, &other), E_FAIL);
     const auto collected = [&] {
         const ComPtr<IYKData> collection = Util::Data::CreateYKData();
         EXPECT_EQ(entry->CollectValues(collection.Get()), S_OK);
