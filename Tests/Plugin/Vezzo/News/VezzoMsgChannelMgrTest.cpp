@@ -417,3 +417,88 @@ TEST_F(VezzoMsgChannelMgrTest, AnAnswerAfterTheShutDownIsNeitherStoredNorAnnounc
     EXPECT_EQ(Read(kBen).title, L"");
     EXPECT_EQ(Read(kBen).hasNew, true);
 }
+
+// However its queries end, a refresh without news ends: the datagram component is let go a second after the last
+// query ended. With nobody to ask nothing is sent, and the component is kept until the shut-down.
+TEST_F(VezzoMsgChannelMgrTest, WithoutNewsTheDatagramComponentIsLetGoOnceEveryQueryHasEnded)
+{
+    enum class Owners { Nobody, Self, Everybody };
+    // A reply that says it failed, though it carries a new time stamp for Ben.
+    const std::vector<BYTE> failed = {
+        1, 0, 0, 1, HIBYTE(HIWORD(kBen)), LOBYTE(HIWORD(kBen)), HIBYTE(LOWORD(kBen)), LOBYTE(LOWORD(kBen)), 0, 0, 0, 5};
+    const struct {
+        const char* name;
+        // Who owns an avatar: the user and his three contacts, or fewer.
+        Owners owners;
+        std::function<void(Service&)> farSide;
+        size_t queries;
+        bool released;
+    } cases[] = {
+        {"nobody owns an avatar", Owners::Nobody, nullptr, 0, false},
+        {"every time stamp is current", Owners::Self, nullptr, 1, true},
+        {"the reply says it failed", Owners::Everybody,
+         [&](Service& server) {
+             server.Udp().Handle(NewsChannel::kQueryCommand, [failed](const Sandbox::UdpRequest&) { return failed; });
+         },
+         1, true},
+        {"no reply comes", Owners::Everybody,
+         [](Service& server) { server.Udp().Inject(NewsChannel::kQueryCommand, {.drop = true}); }, 1, true},
+    };
+    const std::wstring folder = dataFolder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case on a data folder of its own, so that none reads what another stored.
+        options().dataFolder = folder + L"\\" + std::to_wstring(&c - cases);
+        Restart();
+        service = std::make_unique<Service>();
+        if (c.owners == Owners::Everybody)
+            AddUsers();
+        else if (c.owners == Owners::Self)
+            host().contacts.Self().vasFlags.insert(VasFlag::Avatar);
+        if (c.farSide)
+            c.farSide(*service);
+        size_t releases = 0;
+        host().journal.onLog = [&](const Host::LogLine& line) {
+            releases += line.module == L"Vezzo" && line.text == L"销毁Vezzo消息通道使用的udp组件";
+        };
+        Start();
+        RunRefresh();
+        const std::vector<Sandbox::UdpRequest> requests = service->Udp().Requests();
+        EXPECT_EQ(std::ranges::count(requests, NewsChannel::kQueryCommand, &Sandbox::UdpRequest::command), c.queries);
+        EXPECT_EQ(releases, c.released ? 1u : 0u);
+        EXPECT_EQ(service->Http().RequestCount(NewsChannel::kPath), 0u);
+        EXPECT_THAT(announcements->heard, IsEmpty());
+        EXPECT_EQ(Read(kBen).serverTS, std::nullopt);
+        host().journal.onLog = nullptr;
+        Stop();
+    }
+    options().dataFolder = folder;
+    Restart();
+}
+
+// The type is a mask whose bits are tested one by one; a record without a text link gives none and opens none.
+TEST_F(VezzoMsgChannelMgrTest, TheTypeIsTestedBitByBitAndAnEmptyLinkOpensNothing)
+{
+    constexpr DWORD kUin = 40001;
+    const struct {
+        DWORD type, mask, tested;
+    } cases[] = {{3, 2, 2}, {2, 1, 0}, {3, 1, 1}, {0, 3, 0}};
+    Start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Format(L"type %lu, mask %lu", c.type, c.mask));
+        {
+            ComPtr<IYKData> record;
+            ASSERT_EQ(manager->GetMsgChannelInfo(kUin, &record), S_OK);
+            record->Set(L"type", c.type);
+            record->Set(L"texturl", CYKStringW());
+            OpenMsgChannelStore()->PutRecord(kUin, record.Get());
+        }
+        CMsgChannelInfo info(kUin);
+        EXPECT_EQ(info.GetType(), c.type);
+        EXPECT_EQ(info.TestType(c.mask), c.tested);
+        CYKBSTR link(L"kept");
+        EXPECT_FALSE(info.GetTextUrl(link));
+        info.OpenTextUrl();
+    }
+    EXPECT_THAT(host().urls.opened, IsEmpty());
+}
