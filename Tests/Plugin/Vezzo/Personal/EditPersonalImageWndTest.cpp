@@ -560,6 +560,57 @@ TEST_F(EditPersonalImageWndTest, ActsOnTheServicesAnswer)
     EXPECT_THAT(selfImages->paths, IsEmpty());
 }
 
+// A file picked through "Btn_OpenFile" that is no BMP, GIF or JPG, whatever its name, is refused with the format
+// message; a cancelled dialog changes nothing. Either way the picture loaded before stays, and OK stores it.
+TEST_F(EditPersonalImageWndTest, KeepsThePictureWhenTheChosenFileIsRefused)
+{
+    const BYTE png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    const std::string text = "no picture";
+    const struct {
+        const wchar_t* name;
+        std::span<const BYTE> bytes;
+        bool refused;
+    } cases[] = {
+        {L"picture.png", png, true},
+        {L"note.bmp", std::span(reinterpret_cast<const BYTE*>(text.data()), text.size()), true},
+        {nullptr, {}, false},
+    };
+    const std::wstring source = PutPicture(L"source.bmp", kSourceBmp);
+    const std::wstring formatText = L"This file cannot be used. Choose a BMP, GIF or JPEG picture.";
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name ? Util::Convert::UnicodeToUtf8(test.name) : "cancelled");
+        automation().messageBoxes.clear();
+        selfImages->paths.clear();
+        ASSERT_EQ(Open(source), 0);
+        Run([&](IGFFrame*) {
+            ASSERT_TRUE(automation().Drag(ClipRect().Get(), {150, 100}, {200, 120}));
+            const RECT clip = Clip();
+            const auto rendered = Util::FS::ReadWholeFile(RenderedFile(L"source.bmp"));
+            ASSERT_TRUE(rendered);
+            if (test.name) {
+                PutPicture(test.name, test.bytes);
+                automation().AnswerFileDialog(dataFolder() + L"pictures\\" + test.name);
+                automation().AnswerMessageBox(IDOK);
+            } else {
+                automation().AnswerFileDialog(L"");
+            }
+            ASSERT_TRUE(automation().Click(Child(L"Btn_OpenFile").Get()));
+            if (test.refused)
+                EXPECT_THAT(automation().messageBoxes,
+                            ElementsAre(Host::Automation::Box{L"Personal picture", formatText}));
+            else
+                EXPECT_THAT(automation().messageBoxes, IsEmpty());
+            EXPECT_TRUE(Host::Automation::IsShown(Child(L"PersonlaImageEdit").Get()));
+            EXPECT_EQ(UiTests::Describe(Clip()), UiTests::Describe(clip));
+            EXPECT_EQ(Child<IGFImage>(L"PersonlaImagePreview")->GetPicture(), RenderedFile(L"source.bmp"));
+            EXPECT_EQ(Util::FS::ReadWholeFile(RenderedFile(L"source.bmp")), rendered);
+            ASSERT_TRUE(automation().Click(Child(L"Btn_OK").Get()));
+        });
+        EXPECT_THAT(selfImages->paths, ElementsAre(RenderedFile(L"source.bmp")));
+        EXPECT_EQ(editor->GetResultCode(), S_OK);
+    }
+}
+
 TEST_F(EditPersonalImageWndTest, RefusesToOpenWithoutItsFrameOrItsArea)
 {
     const std::wstring folder = dataFolder() + L"layouts";
