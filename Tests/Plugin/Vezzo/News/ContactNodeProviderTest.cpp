@@ -304,15 +304,24 @@ TEST_F(ContactNodeProviderTest, ADunkoClickOpensTheOwnPageAndReportsByItsPlace)
     } cases[] = {
         {L"MyTip", {L"0x8001b9f"}},
         {L"FriendTip", {L"0x8001b9f"}},
+        {L"MyInfo_PersonalInfo", {L"0x8001ba0"}},
         {L"FriendInfo_PersonalInfo", {L"0x8001ba0"}},
         {L"", {}},
+    };
+    // What the co-branded flag logs under its own module, at the level of progress.
+    const auto logged = std::make_shared<std::vector<std::wstring>>();
+    host().journal.onLog = [logged](const Host::LogLine& line) {
+        if (line.module == L"DunkoIco" && line.level == 3)
+            logged->push_back(line.text);
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(testing::Message() << "tag " << Util::Convert::UnicodeToUtf8(test.adtag).c_str());
         reports->heard.clear();
         host().urls.opened.clear();
+        logged->clear();
         EXPECT_EQ(ClickTipFlag(kDunkoFlagElement, kFriend, 1, test.adtag), S_OK);
         EXPECT_EQ(reports->heard, test.heard);
+        EXPECT_EQ(*logged, test.heard);
         ASSERT_EQ(host().urls.opened.size(), 1u);
         EXPECT_NE(host().urls.opened[0].url.find(L"uin=" + std::to_wstring(kSelfUin)), std::wstring::npos);
         EXPECT_EQ(host().urls.opened[0].level, UrlModifyLevel::Full);
