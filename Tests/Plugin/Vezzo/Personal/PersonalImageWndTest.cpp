@@ -327,6 +327,55 @@ TEST_F(PersonalImageWndTest, DeletingThePictureInEffectAppliesTheNextAtOnce)
     host().core.Unadvise(__uuidof(IVezzoEvtExt), changes.Get());
 }
 
+TEST_F(PersonalImageWndTest, DeletingAPictureThatIsNotInEffectAppliesNothing)
+{
+    const Added older = Add(WriteJpg(L"older.jpg", RGB(200, 100, 0)));
+    const Added newer = Add(WriteJpg(L"newer.jpg", RGB(0, 100, 200)));
+    // Once in effect, since replaced by a system picture while the window was closed.
+    ShowCustom(newer.file);
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(automation->Click(Child(L"Btn_Cancel").Get()));
+    ShowSystem(4);
+    const auto changes = Com::Make<ImageChanges>();
+    host().core.Advise(__uuidof(IVezzoEvtExt), changes.Get());
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Preview(), GetSysPersonalImagePath(4));
+    for (const Added& picture : {newer, older}) {
+        ASSERT_TRUE(automation->RightClick(Child(picture.id.c_str()).Get()));
+        automation->AnswerMessageBox(IDYES);
+        ASSERT_TRUE(automation->ChooseMenuItem(L"Delete"));
+        EXPECT_FALSE(Child(picture.id.c_str())) << picture.file;
+    }
+    EXPECT_THAT(ItemNames(L"CustomPersonalImageStackPanel"), IsEmpty());
+    EXPECT_EQ(ShownNow().type, ImageType::System);
+    EXPECT_EQ(ShownNow().index, 4);
+    EXPECT_THAT(changes->heard, IsEmpty());
+    host().core.Unadvise(__uuidof(IVezzoEvtExt), changes.Get());
+}
+
+TEST_F(PersonalImageWndTest, TheTwoLinksOpenTheirPages)
+{
+    ShowSystem(0);
+    ASSERT_TRUE(Open());
+    const std::wstring market =
+        L"https://www.vezzo.invalid/market?cuin=" + std::to_wstring(Util::Contact::GetSelfUin());
+    const struct {
+        const wchar_t* link;
+        Host::OpenedUrl opened;
+    } cases[] = {
+        {L"PersonalImageOperNotify",
+         {L"https://pelmo.vezzo.invalid/picture-rules", UrlModifyLevel::Full, L"pelmoshow"}},
+        {L"GoToVezzoMarket", {market, UrlModifyLevel::Full, L"vezzo"}},
+    };
+    for (const auto& link : cases) {
+        host().urls.opened.clear();
+        ASSERT_TRUE(automation->Click(Child(link.link).Get()));
+        EXPECT_THAT(host().urls.opened, ElementsAre(link.opened)) << link.link;
+    }
+    EXPECT_EQ(ShownNow().index, 0);
+    EXPECT_TRUE(Chooser());
+}
+
 TEST_F(PersonalImageWndTest, APictureWhoseCopyHasGoneLeavesTheList)
 {
     const Added kept = Add(WriteJpg(L"kept.jpg", RGB(1, 200, 1)));
