@@ -394,6 +394,23 @@ TEST_F(PersonalImageWndTest, APictureWhoseCopyHasGoneLeavesTheList)
     EXPECT_EQ(ShownNow(), before);
 }
 
+TEST_F(PersonalImageWndTest, TheAvatarChosenByOkIsTheFocusOfTheNextOpening)
+{
+    ShowSystem(2);
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(automation->Click(Child(CPersonalImageWnd::kAvatarItem).Get()));
+    EXPECT_FALSE(DeleteEnabled());
+    ASSERT_TRUE(automation->Click(Child(L"Btn_OK").Get()));
+    EXPECT_EQ(ShownNow().type, ImageType::Avatar);
+
+    ASSERT_TRUE(Open());
+    const auto avatar = Child<IGFImage>(CPersonalImageWnd::kAvatarItem);
+    ASSERT_TRUE(avatar);
+    EXPECT_FALSE(avatar->GetPicture().empty());
+    EXPECT_EQ(Preview(), avatar->GetPicture());
+    EXPECT_FALSE(DeleteEnabled());
+}
+
 TEST_F(PersonalImageWndTest, TheAvatarItemFollowsTheOwnImageChangesOnly)
 {
     ShowSystem(1);
