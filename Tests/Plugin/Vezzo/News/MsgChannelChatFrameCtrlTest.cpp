@@ -139,6 +139,20 @@ TEST_F(MsgChannelLineTest, EachPartOpensItsLinkMarksTheNewsAndRedrawsTheNode)
     EXPECT_EQ(Shown(line.Get(), L"AIOSimpleInfoStatic").first, L"Spring outfit");
 }
 
+TEST_F(MsgChannelLineTest, WithoutNewsTheLineShowsABreakAndAClickStillReportsAndRedrawsTheNode)
+{
+    const auto line = MakeLine(kOther, MsgChannelLineMode::TwoTexts);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(Shown(line.Get(), L"AIOSimpleInfoStatic"), (std::pair<std::wstring, std::wstring>{L"\r\n", L"\r\n"}));
+    EXPECT_EQ(Shown(line.Get(), L"AIORichInfoStatic"), (std::pair<std::wstring, std::wstring>{}));
+    EXPECT_EQ(Shown(line.Get(), L"AIOInfoPrefixStatic").first, TextOf(LoadPluginString(L"IDS_VEZZO_UPDATE_VEZZO")));
+
+    ASSERT_TRUE(automation->Click(line->FindChild(L"AIOSimpleInfoStatic").Get()));
+    EXPECT_THAT(OpenedUrls(), IsEmpty());
+    EXPECT_THAT(reports->heard, ElementsAre(ClickReport(45)));
+    EXPECT_EQ(TakeRedraws(), NodeRedraws(kOther));
+}
+
 TEST_F(MsgChannelLineTest, ALinkThatIsNoWebAddressIsNotOpened)
 {
     StoreNews(kFriend, {.titleUrl = L"javascript:alert(1)", .textUrl = L"\\\\server\\share\\setup.exe"});
