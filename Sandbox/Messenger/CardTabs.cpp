@@ -10,7 +10,7 @@ namespace {
 constexpr wchar_t kOpenTabStyle[] = L"Messengerxtml:Messenger.xml|CardTabOpen";
 constexpr wchar_t kClosedTabStyle[] = L"Messengerxtml:Messenger.xml|CardTabClosed";
 
-struct CardTab {
+struct SlotTab {
     // What is drawn as the tab, and what is clicked.
     ComPtr<IGFElement> face;
     ComPtr<IGFButton> button;
@@ -20,22 +20,22 @@ struct CardTab {
 };
 
 // What the tabs' listeners share. The listeners go with the card's elements, and it with them.
-struct CardTabSet {
+struct SlotTabSet {
     ComPtr<IGFElement> pages;
     ComPtr<IGFElement> mainPage;
     ComPtr<IYKData> occurrence;
-    std::vector<CardTab> tabs;
+    std::vector<SlotTab> tabs;
 
     void Open(size_t index)
     {
-        CardTab& opened = tabs[index];
+        SlotTab& opened = tabs[index];
         if (opened.extension && !opened.page) {
             ComPtr<IGFElement> page;
             if (SUCCEEDED(opened.extension->GetControl(occurrence.Get(), pages.Get(), &page)))
                 opened.page = page;
         }
         for (size_t i = 0; i < tabs.size(); ++i) {
-            CardTab& tab = tabs[i];
+            SlotTab& tab = tabs[i];
             tab.face->ApplyStyle(i == index ? kOpenTabStyle : kClosedTabStyle);
             IGFElement* page = tab.extension ? tab.page.Get() : mainPage.Get();
             if (page)
@@ -52,7 +52,7 @@ void AddSlotTabs(const Windows& windows, IGFFrame* frame, IYKData* occurrence, R
     const auto mainTab = Windows::Child<IGFButton>(frame, places.mainTab);
     if (!strip || !mainTab)
         return;
-    const auto set = std::make_shared<CardTabSet>();
+    const auto set = std::make_shared<SlotTabSet>();
     set->pages = frame->FindChild(places.pages);
     set->mainPage = frame->FindChild(places.mainPage);
     set->occurrence = occurrence;

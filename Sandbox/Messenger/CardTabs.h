@@ -1,6 +1,6 @@
 // The tabs of a window that plug-ins add pages to, such as the contact card: the window's own page, and one for each
 // extension of its tab point that gives a caption. A tab's page is asked for when the tab is first opened, and kept
-// until the card closes.
+// until the window closes.
 #pragma once
 
 #include "Windows.h"
