@@ -282,8 +282,13 @@ void CYKVezzoActionMgr::OnDownloadComplete(CYKHttpDownload* download, DWORD erro
         return;
     }
     const CYKStringW cabinet = GetCharFaceMapTempPath();
-    if (!download->MoveDownloadFile(cabinet))
+    if (!download->MoveDownloadFile(cabinet)) {
+        // Neither this answer nor a cabinet that an earlier download left in the temporary folder is kept.
+        VEZZO_LOG(LogKey::Vezzo, L"表情随动：文件无法放入临时目录");
+        m_downloader.CancelDownload();
+        FS::DeleteFileW(cabinet);
         return;
+    }
 
     const CYKStringW newMap = GetNewCharFaceMapPath();
     const auto loader = Util::Core::GetService<IVezzo2FileLoader>();

@@ -317,26 +317,38 @@ TEST_F(VezzoActionMgrTest, AVerifiedMapIsUsedAtOnceAndInstalledAtTheNextStart)
     EXPECT_EQ(FaceOf({Text(L"haha")}), 12) << "the shipped map while the data folder has none";
     const std::string cabinet = ServeMap(kMapXml);
 
-    // Nothing is unpacked, stored or used from a failed download, a digest that is not the cabinet's, or a cabinet
-    // that comes with no time stamp; each later update asks again.
+    // Nothing is unpacked, stored or used from a failed download, a digest that is not the cabinet's, a cabinet
+    // that comes with no time stamp, or one that cannot be put in the temporary folder, where a cabinet that an
+    // earlier run left does not stay either; each later update asks again.
+    constexpr wchar_t kCabinet[] = L"UserSysWinTemp:Vezzo\\VezzoCharFaceMap_Temp.xml";
+    const std::wstring cabinetFile = host().files.Resolve(kCabinet);
     const struct {
         const char* name;
         int status;
         DWORD timeStamp;
         std::string digest;
+        bool cabinetRefused = false;
     } refused[] = {
         {"the download fails", 404, 40, Sandbox::Md5(cabinet)},
         {"another digest", 200, 40, Sandbox::Md5("another map")},
         {"no time stamp", 200, 0, Sandbox::Md5(cabinet)},
+        {"the cabinet cannot be put in place", 200, 40, Sandbox::Md5(cabinet), true},
     };
     size_t asked = 0;
     for (const auto& test : refused) {
         SCOPED_TRACE(test.name);
         server->Put("/facemap", {.status = test.status, .body = cabinet});
+        if (test.cabinetRefused) {
+            Write(kCabinet, cabinet);
+            host().files.admit = [&](Host::FileOperation operation, const std::wstring& path) {
+                return !(operation == Host::FileOperation::Move && path == cabinetFile);
+            };
+        }
         Update(test.timeStamp, test.digest);
+        host().files.admit = nullptr;
         EXPECT_EQ(server->RequestCount("/facemap"), ++asked);
         EXPECT_FALSE(FS::IsFileExist(kNewMap));
-        EXPECT_FALSE(FS::IsFileExist(L"UserSysWinTemp:Vezzo\\VezzoCharFaceMap_Temp.xml"));
+        EXPECT_FALSE(FS::IsFileExist(kCabinet));
         EXPECT_EQ(StoredTimeStamp(), 0u);
         EXPECT_EQ(FaceOf({Text(L"hi")}), -1);
     }
