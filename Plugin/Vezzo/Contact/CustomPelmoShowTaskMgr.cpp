@@ -65,7 +65,8 @@ std::vector<BYTE> StringToBuffer(const CYKStringW& text)
 }
 
 CCustomPelmoShowTaskMgr::CCustomPelmoShowTaskMgr(DWORD peer)
-    : m_peer(peer), m_filePath(Format(L"%spelmoshow_%lu.gif", GetUserDataMiscDir(), peer))
+    : m_peer(peer), m_filePath(Format(L"%spelmoshow_%lu.gif", GetUserDataMiscDir(), peer)),
+      m_arrivingPath(m_filePath + L".part")
 {}
 
 CCustomPelmoShowTaskMgr::~CCustomPelmoShowTaskMgr()
@@ -75,12 +76,14 @@ CCustomPelmoShowTaskMgr::~CCustomPelmoShowTaskMgr()
 
 // Receiving side
 
-BOOL CCustomPelmoShowTaskMgr::StartRequestForRecving()
+BOOL CCustomPelmoShowTaskMgr::StartRequestForRecving(std::span<const BYTE> announcedDigest)
 {
     if (m_receiver) {
         TASK_LOG(L"StartRequestForRecving当前正在接收Pelmo秀操作：%lu\n", m_peer);
         return FALSE;
     }
+    // A connection still being made brings the peer's latest picture, which is the one he last announced.
+    m_announcedDigest.assign(announcedDigest.begin(), announcedDigest.end());
     return CreateLongCnnForReceiving();
 }
 
@@ -144,7 +147,7 @@ HRESULT CCustomPelmoShowTaskMgr::OnFileRequest(IYKFileReceiver* receiver, LPCWST
 {
     // The offered name is the peer's text: the file goes where this task keeps the peer's picture, whatever it says.
     TASK_LOG(L"OnFileRequest, FileName:%s\n", offeredName ? offeredName : L"");
-    if (!m_receiver || receiver != m_receiver.Get() || FAILED(m_receiver->AcceptFile(m_filePath.c_str()))) {
+    if (!m_receiver || receiver != m_receiver.Get() || FAILED(m_receiver->AcceptFile(m_arrivingPath.c_str()))) {
         TASK_LOG(L"Accept fail, FileName:%s\n", m_filePath);
         return E_FAIL;
     }
@@ -156,7 +159,7 @@ HRESULT CCustomPelmoShowTaskMgr::OnReceiveComplete(IYKFileReceiver* receiver, Fi
 {
     if (receiver != m_receiver.Get())
         return S_OK;
-    if (result == FileTransferResult::Succeeded) {
+    if (result == FileTransferResult::Succeeded && KeepArrivedPicture()) {
         TASK_LOG(L"Reveive CustomPelmoShow, Suc.\n");
         if (const auto pelmoShow = Util::Core::GetService<IPelmoShow>())
             pelmoShow->SetCustomPelmoShow(m_peer, CYKBSTR(m_filePath));
@@ -166,6 +169,22 @@ HRESULT CCustomPelmoShowTaskMgr::OnReceiveComplete(IYKFileReceiver* receiver, Fi
     DropReceiver();
     DropReceivingConnection();
     return S_OK;
+}
+
+bool CCustomPelmoShowTaskMgr::KeepArrivedPicture()
+{
+    CYKBuffer digest;
+    // The peer's answer named the picture by its digest: a file of another digest is not that picture.
+    if (!Util::FS::GetFileHash(m_arrivingPath, &digest) || !std::ranges::equal(digest.Bytes(), m_announcedDigest)) {
+        TASK_LOG(L"CustomPelmoShow的MD5与对方通知的不符：%lu\n", m_peer);
+        FS::DeleteFileW(m_arrivingPath);
+        return false;
+    }
+    if (!FS::MoveFileW(m_arrivingPath, m_filePath)) {
+        FS::DeleteFileW(m_arrivingPath);
+        return false;
+    }
+    return true;
 }
 
 HRESULT CCustomPelmoShowTaskMgr::OnTimer(UINT id)

@@ -1,11 +1,15 @@
 // The transfer of a second-client user's custom picture between this client and one peer, both ways. As the
 // requester it opens a long connection to the peer, asks with its own user number, and stores the file that comes
-// back as the peer's picture; as the owner it accepts the peer's connection, checks the request, and sends the own
-// custom picture. The host carries the file; a failed or timed-out reception leaves the stored picture as it was.
+// back as the peer's picture once its digest is the one the peer announced; as the owner it accepts the peer's
+// connection, checks the request, and sends the own custom picture. The host carries the file; a failed, timed-out or
+// mismatched reception leaves the stored picture as it was.
 // Owned by CPelmoShowMgr, one per peer, until the service shuts down. User-interface thread.
 #pragma once
 
 #include "Core/Holders.h"
+
+#include <span>
+#include <vector>
 
 // The folder of the user's own data: "UserDataMisc:" with the plug-in's name and a backslash.
 CYKStringW GetUserDataMiscDir();
@@ -31,8 +35,9 @@ public:
     CCustomPelmoShowTaskMgr& operator=(const CCustomPelmoShowTaskMgr&) = delete;
     ~CCustomPelmoShowTaskMgr();
 
-    // Fetches the peer's picture. FALSE while one is being received, or when no connection can be started.
-    BOOL StartRequestForRecving();
+    // Fetches the peer's picture, which is taken only when its MD5 digest is the one given, the digest the peer
+    // announced. FALSE while one is being received, or when no connection can be started.
+    BOOL StartRequestForRecving(std::span<const BYTE> announcedDigest);
     // Serves the peer's request on the connection that the peer asked for. FALSE while the own picture is being
     // sent, or when the connection cannot be accepted.
     BOOL StartAcceptForSending(IYKLongConnection* connection);
@@ -40,6 +45,8 @@ public:
     void CloseAll();
 
     const CYKStringW& FilePath() const { return m_filePath; }
+    // Where a picture lands until its digest has been checked, beside the stored one.
+    const CYKStringW& ArrivingPath() const { return m_arrivingPath; }
 
 private:
     BOOL CreateLongCnnForReceiving();
@@ -49,6 +56,8 @@ private:
     void DropReceivingConnection();
     void DropSender();
     void DropSendingConnection();
+    // Puts the arrived file in the picture's place when it is the announced picture, and clears it away otherwise.
+    bool KeepArrivedPicture();
 
     HRESULT OnRecvData_Sender(IYKLongConnection* connection, const BYTE* data, DWORD size);
     HRESULT OnHandShakeEvent_Sender(IYKLongConnection* connection, HandShakeEvent event);
@@ -61,6 +70,8 @@ private:
 
     const DWORD m_peer;
     const CYKStringW m_filePath;
+    const CYKStringW m_arrivingPath;
+    std::vector<BYTE> m_announcedDigest;
 
     ComPtr<IYKLongConnection> m_sendingConnection;
     CYKLongConnectionSink<CCustomPelmoShowTaskMgr> m_sendingSink{

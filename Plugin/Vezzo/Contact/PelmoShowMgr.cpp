@@ -228,7 +228,7 @@ try {
     CCustomPelmoShowTaskMgr* const task = GetOrCreateTask(uin);
     if (!task)
         return E_FAIL;
-    task->StartRequestForRecving();
+    task->StartRequestForRecving(Bag::Bytes(received));
     return S_OK;
 }
 COM_CATCH_RETURN()

@@ -219,7 +219,7 @@ TEST_F(PelmoShowMgrTest, WithAnEqualDigestNoConnectionIsMade)
     EXPECT_EQ(Type(kFriend), ImageType::Custom);
 }
 
-TEST_F(PelmoShowMgrTest, AFailedFetchKeepsTheOldPictureWritesNothingElsewhereAndTheNextAttemptWorks)
+TEST_F(PelmoShowMgrTest, AFailedOrForeignFetchKeepsTheOldPictureWritesNothingElsewhereAndTheNextAttemptWorks)
 {
     const std::string old = Picture('o', 5000);
     const std::string fresh = Picture('n');
@@ -243,6 +243,13 @@ TEST_F(PelmoShowMgrTest, AFailedFetchKeepsTheOldPictureWritesNothingElsewhereAnd
              peer.SendFile(L"mine.gif", fresh, fresh.size() / 2);
          },
          kFileTransferStallMs},
+        {"the peer sends a whole picture other than the one he announced",
+         [&] {
+             TakeCallAndRequest();
+             peer.SendFile(L"mine.gif", Picture('m'));
+             ASSERT_TRUE(Await([&] { return peer.HungUp(); }));
+         },
+         0},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -499,8 +506,8 @@ TEST_F(PelmoShowMgrTest, AFetchThatCannotStartIsTriedAfreshNextTime)
     CCustomPelmoShowTaskMgr task(kSelfUin);
     EXPECT_EQ(FS::ConvertToPureFile(task.FilePath()),
               FS::ConvertToPureFile(L"UserDataMisc:Vezzo\\pelmoshow_" + std::to_wstring(kSelfUin) + L".gif"));
-    EXPECT_FALSE(task.StartRequestForRecving());
-    EXPECT_FALSE(task.StartRequestForRecving());
+    EXPECT_FALSE(task.StartRequestForRecving({}));
+    EXPECT_FALSE(task.StartRequestForRecving({}));
 }
 
 } // namespace
