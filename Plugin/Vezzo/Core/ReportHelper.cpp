@@ -69,13 +69,15 @@ constexpr Counter kCounters[] = {
 };
 
 // The reports that the codec lays out, each with its counters in field order. Offline comes before Invisible here,
-// unlike the counter numbers: the layout is what the server reads.
+// unlike the counter numbers: the layout is what the server reads. A report without a layout would be counted and
+// never sent.
 struct Layout {
     DWORD report;
     std::array<LPCWSTR, 7> fields;
 };
 
 constexpr Layout kLayouts[] = {
+    {ReportId::Actions, {L"wCountVezzoFaceActionCount", L"wCountVezzoInputActionCount"}},
     {ReportId::Status,
      {L"wCountVezzoStatusOnline", L"wCountVezzoStatusAway", L"wCountVezzoStatusOffline", L"wCountVezzoStatusInvisible",
       L"wCountVezzoStatusZumi", L"wCountVezzoStatusBusy", L"wCountVezzoStatusSilence"}},

@@ -98,7 +98,8 @@ TEST_F(ReportTest, CountsAndCodesTheCountersInTheServersOrder)
     const std::pair<int, DWORD> counts[] = {
         {ReportCounter::StatusOnline, 1},  {ReportCounter::StatusAway, 2},        {ReportCounter::StatusInvisible, 3},
         {ReportCounter::StatusOffline, 4}, {ReportCounter::StatusBusy, 5},        {ReportCounter::StatusZumi, 6},
-        {ReportCounter::StatusSilence, 7}, {ReportCounter::StatusSilence, 0x100},
+        {ReportCounter::StatusSilence, 7}, {ReportCounter::StatusSilence, 0x100}, {ReportCounter::InputAction, 9},
+        {ReportCounter::FaceAction, 8},
     };
     for (const auto& [counter, amount] : counts)
         CReportHelper::IncReportData(counter, amount);
@@ -112,7 +113,9 @@ TEST_F(ReportTest, CountsAndCodesTheCountersInTheServersOrder)
     EXPECT_THAT(bodies.at(ReportId::Snapshots), ElementsAre(1, 0, 0, 2, 0, 0, 3, 0, 0));
     EXPECT_EQ(bodies.at(ReportId::Features).size(), 9u);
     EXPECT_EQ(bodies.at(ReportId::SnapshotResults).size(), 21u);
-    EXPECT_FALSE(bodies.contains(ReportId::Actions));
+    // The face actions and the typing counted by the avatar movie are sent too.
+    ASSERT_TRUE(bodies.contains(ReportId::Actions));
+    EXPECT_THAT(bodies.at(ReportId::Actions), ElementsAre(1, 0, 8, 2, 0, 9));
 }
 
 TEST_F(ReportTest, ACounterOutsideTheTableRegistersTheCodecButCountsNothing)
@@ -120,7 +123,7 @@ TEST_F(ReportTest, ACounterOutsideTheTableRegistersTheCodecButCountsNothing)
     CReportHelper::IncReportData(75, 1);
     CReportHelper::IncReportData(52, 1);
 
-    EXPECT_EQ(host().dataReports.codecs.size(), 4u);
+    EXPECT_EQ(host().dataReports.codecs.size(), 5u);
     EXPECT_THAT(host().dataReports.Collect().at(ReportId::Status),
                 ElementsAre(1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 0, 0, 5, 0, 0, 6, 0, 0, 7, 0, 0));
 }
@@ -146,7 +149,7 @@ TEST_F(ReportTest, TheComponentHandsOutItsCodecAndWithdrawsTheRegisteredOne)
     EXPECT_EQ(helper->GetExtension(__uuidof(IYKDataReportCodecExt), 0, 0, nullptr), E_INVALIDARG);
 
     CReportHelper::IncReportData(ReportCounter::SnapShot, 1);
-    ASSERT_EQ(host().dataReports.codecs.size(), 4u);
+    ASSERT_EQ(host().dataReports.codecs.size(), 5u);
     EXPECT_EQ(helper->OnUnInit(), S_OK);
     EXPECT_TRUE(host().dataReports.codecs.empty());
 }
