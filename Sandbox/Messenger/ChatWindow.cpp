@@ -223,6 +223,7 @@ void ChatWindow::ShowSession()
         const Host::Contact* sender = message.sender ? m_windows.host.contacts.Find(message.sender) : nullptr;
         if (const auto senderText = Windows::Child<IGFStatic>(line.Get(), L"LineSender"))
             senderText->SetText(sender ? sender->name : L"Notice");
+        ShowPictures(line->FindChild(L"LinePictures").Get(), message.pack.Get());
         ShowLines(line->FindChild(L"LineBody").Get(), L"LineText", TextsOf(message.pack.Get()),
                   message.kind == MsgKind::Notice || !sender);
         last = line;
@@ -235,8 +236,27 @@ void ChatWindow::ShowSession()
     for (const ComPtr<IGFElement>& shown : tips->GetChildren())
         shown->Destroy();
     for (const auto& [id, tip] : session->tips) {
-        if (const ComPtr<IGFElement> line = m_windows.Build(L"TipLine", tips.Get()))
-            ShowLines(line->FindChild(L"TipBody").Get(), L"TipText", TextsOf(tip), false);
+        const ComPtr<IGFElement> line = m_windows.Build(L"TipLine", tips.Get());
+        if (!line)
+            continue;
+        if (const auto icon = Windows::Child<IGFImage>(line.Get(), L"TipIcon"))
+            icon->SetPicture(Util::Misc::GetTipIconFile(
+                tip.iconIndex == static_cast<int>(TipIcon::Warning) ? TipIcon::Warning : TipIcon::Information));
+        ShowLines(line->FindChild(L"TipBody").Get(), L"TipText", TextsOf(tip), false);
+    }
+}
+
+void ChatWindow::ShowPictures(IGFElement* row, IYKMsgPack* message)
+{
+    if (!row || !message)
+        return;
+    for (const MsgElement& element : message->GetElements()) {
+        const auto* image = std::get_if<MsgImage>(&element);
+        const ComPtr<IGFElement> picture = image ? m_windows.Build(L"LinePicture", row) : nullptr;
+        if (const auto shown = Com::Query<IGFImage>(picture)) {
+            shown->SetPicture(image->file);
+            row->SetHidden(false);
+        }
     }
 }
 

@@ -41,6 +41,8 @@ public:
 private:
     // One text element for each line of the parts, in the body.
     void ShowLines(IGFElement* body, const wchar_t* layout, const std::vector<MsgText>& parts, bool notice);
+    // The message's pictures in a row, which shows only when there is one.
+    void ShowPictures(IGFElement* row, IYKMsgPack* message);
     void Send();
 
     Windows& m_windows;

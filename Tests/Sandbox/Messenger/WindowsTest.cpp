@@ -241,6 +241,50 @@ TEST_F(MessengerWindowsTest, NoticesAndTipsThatThePluginWritesShowInTheChatWindo
     EXPECT_TRUE(Host::Automation::Texts(tips.Get()).empty());
 }
 
+// The client ships its tip icons: a notice shows the pictures of its message before its text, and a tip its icon by
+// index, the warning's or else the information's.
+TEST_F(MessengerWindowsTest, NoticesAndTipsShowTheClientsTipIconsFromItsOwnFiles)
+{
+    using namespace Util::Data;
+    ChatWindow* chat = ClickChat(Service::kCleo);
+    ASSERT_TRUE(chat);
+    const CYKStringW warning = Util::Misc::GetTipIconFile(TipIcon::Warning);
+    const CYKStringW information = Util::Misc::GetTipIconFile(TipIcon::Information);
+    ASSERT_NE(warning, information);
+    const auto notice =
+        Util::Msg::CreateMsgPack({MsgImage{warning}, MsgText{L"Your player is too old.", std::nullopt, nullptr}});
+    ASSERT_TRUE(Util::ChatSession::WriteMsgInContactChatSession(Service::kCleo, notice.Get(), MsgKind::Notice));
+    for (const int index : {2, 0, 7})
+        Util::ChatSession::WriteTipInContactChatSession(
+            Service::kCleo, CreateYKData({{L"strText", CYKStringW(L"A tip")}, {L"nIconIndex", index}}).Get());
+
+    // Setting a picture reads its file again, and fails for one that is missing or no picture.
+    const auto ShownFile = [](IGFElement* element) {
+        const auto image = Com::Query<IGFImage>(element);
+        if (!image || element->IsHidden())
+            return CYKStringW(L"(none)");
+        return SUCCEEDED(image->SetPicture(image->GetPicture())) ? image->GetPicture() : CYKStringW(L"(unreadable)");
+    };
+    const ComPtr<IGFElement> pictures = chat->Frame()->FindChild(L"History")->FindChild(L"LinePictures");
+    ASSERT_TRUE(pictures);
+    EXPECT_FALSE(pictures->IsHidden());
+    const auto shown = pictures->GetChildren();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(ShownFile(shown[0].Get()), warning);
+
+    std::vector<CYKStringW> icons;
+    for (const ComPtr<IGFElement>& line : chat->Frame()->FindChild(L"Tips")->GetChildren())
+        icons.push_back(ShownFile(line->FindChild(L"TipIcon").Get()));
+    EXPECT_THAT(icons, testing::ElementsAre(warning, information, information));
+
+    // A message without pictures keeps its row hidden.
+    ASSERT_TRUE(Util::ChatSession::WriteMsgInContactChatSession(
+        Service::kCleo, Util::Msg::CreateMsgPack({MsgText{L"Plain", std::nullopt, nullptr}}).Get(), MsgKind::Notice));
+    const auto lines = chat->Frame()->FindChild(L"History")->GetChildren();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[1]->FindChild(L"LinePictures")->IsHidden());
+}
+
 // Each tip that opens asks for a new picture; the card asks once and is brought forward after that.
 TEST_F(MessengerWindowsTest, TipsAndCardsAskTheirSlotsForTheContactTheyShow)
 {
