@@ -16,7 +16,9 @@
 #include "Tour.h"
 #include "Windows.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -91,6 +93,17 @@ std::optional<Arguments> Parse(int argc, wchar_t** argv)
     return arguments;
 }
 
+// Whether a log line gives the user's signature away, in either case of its hexadecimal form.
+bool HoldsSignature(std::wstring text)
+{
+    std::wstring signature = Util::Misc::Get32ByteValueAddedSign();
+    if (signature.empty())
+        return false;
+    std::ranges::transform(signature, signature.begin(), towlower);
+    std::ranges::transform(text, text.begin(), towlower);
+    return text.find(signature) != std::wstring::npos;
+}
+
 // Pumps the host's loop until the contact list is closed.
 void RunUntilClosed(Messenger::Windows& windows)
 {
@@ -121,8 +134,11 @@ int Run(const Arguments& arguments)
     std::filesystem::create_directories(arguments.dataFolder, ignored);
     if (arguments.tourFolder)
         logFile.open(std::filesystem::path(arguments.dataFolder) / L"messenger.log", std::ios::binary);
+    // A tour fails when a line of its log holds the user's signature.
+    bool signatureLogged = false;
     host.journal.onLog = [&](const Host::LogLine& line) {
         const std::wstring text = L"[" + line.module + L"] " + line.function + L": " + line.text;
+        signatureLogged = signatureLogged || HoldsSignature(text);
         if (arguments.log)
             Print(text);
         if (logFile.is_open())
@@ -172,6 +188,10 @@ int Run(const Arguments& arguments)
     host.loop.Settle();
     host.core.StopPlugin();
     Sandbox::Player::Use(0);
+    if (arguments.tourFolder && signatureLogged) {
+        Print(L"The log of the tour holds the user's signature");
+        result = 1;
+    }
     return result;
 }
 
