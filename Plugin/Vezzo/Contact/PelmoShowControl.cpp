@@ -22,10 +22,6 @@ constexpr wchar_t kChangeImageButton[] = L"ChangeImage";
 constexpr wchar_t kWebSiteTag[] = L"PelmoShow";
 constexpr UINT kIdleId = 0;
 
-// Margins of the tip's text: left, top, right, bottom. Inside the tip's border, the text needs as much room on the
-// right as on the left to show its last letter whole.
-constexpr RECT kTipTextMargins{3, 2, 3, 2};
-
 bool IsPelmoUserSelf()
 {
     return CheckPelmoUser(Util::Contact::GetSelfUin()) != FALSE;
@@ -276,7 +272,7 @@ void CPelmoShowControl::AttachTip()
     const auto tip = Util::Core::CreateInstance<IGFTipWindow>();
     if (!tip || FAILED(tip->Create(nullptr)))
         return;
-    // A stack with the text inside it; the layout's padding is room that the tip's size counts.
+    // A stack with the text inside it, the text's margins being room that the tip's size counts.
     if (!Util::GF::CreateGFElementByXtml<IGFStackPanel>(Util::GF::PluginLayout(kTipLayout), tip.Get())) {
         tip->Destroy();
         return;
