@@ -129,6 +129,8 @@ private:
     int DownloadNext();
     BOOL NotifyDownloadCompleteItem(BOOL failed, const CYKStringW& key);
     bool IsWaitingForItems(DWORD uin) const;
+    // The face actions that the user's avatar can play are worked out anew from his avatar XML.
+    void RefreshActionFaces(DWORD uin);
 
     // The stores.
     BOOL SetItemTimeStamp(DWORD itemNo, DWORD fileLayer, DWORD timeStamp);

@@ -248,12 +248,17 @@ BOOL CVezzo2FileLoader::NotifyDownloadCompleteItem(BOOL failed, const CYKStringW
         if (!IsXmlPending(uin, kFetchAvatarXml))
             GetSnapShot(uin);
         VEZZO_LOG(LogKey::Vezzolog, L"更新形象成功，那么这里要重新刷一下关联表情的缓存");
-        if (const auto actions = Util::Core::GetService<IYKVezzoActionMgr>()) {
-            std::vector<DWORD> faces;
-            actions->GetUserActionFace(uin, &faces, TRUE);
-        }
+        RefreshActionFaces(uin);
     }
     return TRUE;
+}
+
+void CVezzo2FileLoader::RefreshActionFaces(DWORD uin)
+{
+    if (const auto actions = Util::Core::GetService<IYKVezzoActionMgr>()) {
+        std::vector<DWORD> faces;
+        actions->GetUserActionFace(uin, &faces, TRUE);
+    }
 }
 
 bool CVezzo2FileLoader::IsWaitingForItems(DWORD uin) const

@@ -285,6 +285,8 @@ void CVezzo2FileLoader::OnXmlDownloaded(XmlStack& stack)
         SetItemCookie(uin, kind, queued == 0);
     }
     if (kind == XmlKind::Avatar) {
+        // The faces kept for the outfit that this XML replaces are his no longer, even when no item has to come.
+        RefreshActionFaces(uin);
         VEZZO_LOG(LogKey::Vezzo, L"AVXML的下载完成，需要触发快照合成");
         SnapshotWhenComplete(uin);
     } else if (m_uinCallbackMap.IsWaiting(uin) && !IsXmlPending(uin, kFetchAvatarXml) && !IsWaitingForItems(uin)) {

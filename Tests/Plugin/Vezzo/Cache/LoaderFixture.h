@@ -87,7 +87,12 @@ public:
         *old = tooOld;
         return S_OK;
     }
-    STDMETHODIMP GetVezzo2XmlFiles(DWORD, BSTR*, BSTR*, BOOL*) override { return E_NOTIMPL; }
+    // As the file manager serves the face actions: the loader's own answer.
+    STDMETHODIMP GetVezzo2XmlFiles(DWORD uin, BSTR* avatarXml, BSTR* functionXml, BOOL* complete) override
+    {
+        const auto loader = Util::Core::GetService<IVezzo2FileLoader>();
+        return loader ? loader->GetXmlFiles(uin, avatarXml, functionXml, complete) : E_FAIL;
+    }
     STDMETHODIMP GetUserStyle(DWORD, DWORD*) override { return E_NOTIMPL; }
     STDMETHODIMP GetXmlInfo(DWORD, DWORD*, DWORD*) override { return E_NOTIMPL; }
 
@@ -112,12 +117,13 @@ public:
     }
 };
 
-// One item movie of an XML.
+// One item movie of an XML; with faces, an emotion item that plays them.
 struct TestItem {
     DWORD no;
     DWORD fileLayer;
     DWORD timeStamp;
     DWORD type = 3;
+    std::string faces = {};
 };
 
 class LoaderTest : public CacheTest {
@@ -188,8 +194,10 @@ protected:
     {
         std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><avatar>";
         for (const TestItem& item : items)
-            xml += "<item lyr=\"1\" flyr=\"" + Text(item.fileLayer) + "\"><file id=\"" + Text(item.no) + "\" t=\"" +
-                   Text(item.type) + "\" ts=\"" + Text(item.timeStamp) + "\" url=\"x\" domain=\"d\"/></item>";
+            xml += "<item lyr=\"1\" flyr=\"" + Text(item.fileLayer) + "\"" +
+                   (item.faces.empty() ? "" : " typ=\"emotion\"") + "><file id=\"" + Text(item.no) + "\" t=\"" +
+                   Text(item.type) + "\" ts=\"" + Text(item.timeStamp) + "\" url=\"x\" domain=\"d\"" +
+                   (item.faces.empty() ? "" : " vars=\"" + item.faces + "\"") + "/></item>";
         return xml + "</avatar>";
     }
 

@@ -2,6 +2,7 @@
 
 #include "Sdk/Client.h"
 #include "Server/Service.h"
+#include "Services/IYKVezzoActionMgr.h"
 
 #include <random>
 
@@ -558,6 +559,32 @@ TEST_F(LoaderTest, AFailedItemReleasesItsCallersAndIsFetchedAgainByTheNextRefres
     ASSERT_EQ(next->answers.size(), 1u);
     EXPECT_EQ(Describe(next->answers[0].data.Get()), UpdatedAnswer(kBen, 100, 0, false));
     EXPECT_THAT(sink->answers, IsEmpty());
+}
+
+// The faces that the user's avatar can act out follow his outfit, also when the new one brings no item to fetch.
+TEST_F(LoaderTest, ANewOutfitGivesTheUserItsFacesAlsoWithNothingToFetch)
+{
+    const auto actions = Util::Core::GetService<IYKVezzoActionMgr>();
+    ASSERT_TRUE(actions);
+    const auto faces = [&] {
+        std::vector<DWORD> kept;
+        actions->GetUserActionFace(kBen, &kept, FALSE);
+        return kept;
+    };
+    stamps->Set(kBen, 100, 0);
+    ServeXml(kBen, XmlKind::Avatar, {{705, 2, 9, 3, "5|7"}});
+    Refresh(kBen);
+    CompleteSnapshot(kBen);
+    ASSERT_THAT(faces(), ElementsAre(5u, 7u));
+
+    // The same item, current in the cache, now with other faces.
+    stamps->Set(kBen, 101, 0);
+    ServeXml(kBen, XmlKind::Avatar, {{705, 2, 9, 3, "12"}});
+    Refresh(kBen);
+    CompleteSnapshot(kBen);
+    EXPECT_EQ(server->RequestCount("/item/705-02-03"), 1u);
+    EXPECT_EQ(StoredStamps(kBen), std::pair(101ul, 0ul));
+    EXPECT_THAT(faces(), ElementsAre(12u));
 }
 
 TEST_F(LoaderTest, AnswersAUserWithoutAnAvatarAtOnce)
