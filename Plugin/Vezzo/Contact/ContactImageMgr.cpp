@@ -147,9 +147,12 @@ COM_CATCH_RETURN()
 
 void CContactImageMgr::UpdateDisplayImageType(DWORD uin, IYKData* record, BOOL fire)
 {
-    if (!record)
+    // A record without a shown type is one not yet used in this run. Its first use asks the host which client the
+    // contact runs before working the type out; a type written now, from what an earlier run stored, would skip that.
+    const std::optional<BYTE> kept = record ? Bag::Find<BYTE>(record, ContactRecord::DisplayImageType) : std::nullopt;
+    if (!kept)
         return;
-    const BYTE shown = ReadByte(record, ContactRecord::DisplayImageType, ImageType::Unknown);
+    const BYTE shown = *kept;
     BYTE type = ReadByte(record, ContactRecord::ImageType, kDefaultType);
     const bool selfPelmo = IsPelmoUserByData(Util::Contact::GetSelfUin(), nullptr);
     if (uin == Util::Contact::GetSelfUin()) {

@@ -45,7 +45,8 @@ public:
     static bool IsPelmoUserByData(DWORD uin, IYKData* record);
 
 private:
-    // Writes the shown type when the rule gives another, and then tells the listeners when asked to.
+    // Writes the shown type when the rule gives another, and then tells the listeners when asked to. Nothing for a
+    // record that has no shown type yet.
     void UpdateDisplayImageType(DWORD uin, IYKData* record, BOOL fire);
     // Null when the store is not open or there is no record.
     ComPtr<IYKData> FindStoredRecord(DWORD uin) const;

@@ -227,6 +227,36 @@ TEST_F(ContactImageMgrTest, HostChangesOfModeAndClientRecomputeStoredRecordsOnly
     EXPECT_TRUE(FAILED(store->GetRecord(kFriend + 5, &none)));
 }
 
+// A record kept from an earlier run has no shown type yet: the host's changes leave it for its first use, which takes
+// the contact's client afresh from the host.
+TEST_F(ContactImageMgrTest, ARecordFromAnEarlierRunIsLeftToItsFirstUseByTheHostsChanges)
+{
+    host().contacts.Add(kFriend).product = IMProduct::Pelmo;
+    host().contacts.Add(kFriend + 1).product = IMProduct::Pelmo;
+    ASSERT_EQ(Read(kFriend, ContactRecord::ProductType), IMProduct::Pelmo);
+    ASSERT_EQ(Read(kFriend + 1, ContactRecord::ProductType), IMProduct::Pelmo);
+    images.Reset();
+    host().core.StopPlugin();
+    Restart();
+    host().core.SetService(__uuidof(IVezzoFileMgr), files.Get());
+    host().core.Advise(__uuidof(IContactImageEvt), events.Get());
+    ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
+    images = Com::Query<IContactImageMgr>(host().core.FindService(__uuidof(IContactImageMgr)));
+    ASSERT_TRUE(images);
+
+    // Both have gone back to the main client since, which the host knows without having said so.
+    host().contacts.Add(kFriend).product = IMProduct::Main;
+    host().contacts.Add(kFriend + 1).product = IMProduct::Main;
+    host().contacts.SetMode(kFriend + 1, IMMode::Pelmo);
+    host().contacts.SetMode(kFriend + 1, IMMode::Standard);
+    host().contacts.SetMode(kSelfUin, IMMode::Pelmo);
+    EXPECT_THAT(events->heard, IsEmpty());
+    for (const DWORD uin : {kFriend, kFriend + 1}) {
+        EXPECT_EQ(Shown(uin), ImageType::Avatar) << uin;
+        EXPECT_EQ(Read(uin, ContactRecord::ProductType), IMProduct::Main) << uin;
+    }
+}
+
 TEST_F(ContactImageMgrTest, ARepeatedRefreshWaitsForTheReplayElevenAMinute)
 {
     for (DWORD uin = kFriend; uin < kFriend + 15; ++uin)
