@@ -49,6 +49,9 @@ struct IShockwaveFlash : IDispatch {
     STDMETHOD(put_SAlign)(BSTR align) = 0;
     // The major version in the high 16 bits, the minor in the low.
     STDMETHOD(FlashVersion)(long* version) = 0;
+    // "transparent": where the movie draws nothing, its picture lets what lies behind show; "window" (the first) fills
+    // the stage. Other modes are taken for "window".
+    STDMETHOD(put_WMode)(BSTR mode) = 0;
 };
 COM_INTERFACE(IShockwaveFlash, IDispatch, "{D27CDB6C-AE6D-11CF-96B8-444553540000}");
 
@@ -75,6 +78,8 @@ struct IGFFlashElement : IGFElement {
     STDMETHOD(CallFunction)(BSTR request) = 0;
     STDMETHOD(put_Scale)(BSTR scale) = 0;
     STDMETHOD(put_SAlign)(BSTR align) = 0;
+    // Whether the player's picture lets what lies behind the element show where the movie draws nothing.
+    STDMETHOD(SetTransparent)(bool transparent) = 0;
 };
 COM_INTERFACE(IGFFlashElement, IGFElement, "{15AA8793-980B-41E8-AA0F-ACE0D2A3C74E}");
 
@@ -85,5 +90,8 @@ struct IGFActiveXContainer : IGFElement {
     STDMETHOD(SetEventTarget)(IGFControlEvents* target) = 0;
     // The hosted control; E_FAIL when there is none.
     STDMETHOD(GetControl)(IUnknown** control) = 0;
+    // Whether the control's picture lets what lies behind the element show where the movie draws nothing. A
+    // transparent control shows in the frame's own picture only, and keeps no window of its own in sight.
+    STDMETHOD(SetTransparent)(bool transparent) = 0;
 };
 COM_INTERFACE(IGFActiveXContainer, IGFElement, "{0C23E065-7817-4DCF-A9E1-1651951D8F1A}");

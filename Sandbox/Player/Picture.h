@@ -52,6 +52,7 @@ public:
     HDC Dc() const { return m_dc.get(); }
     SIZE Size() const { return m_size; }
     DWORD At(int x, int y) const { return m_pixels[y * m_size.cx + x]; }
+    DWORD& At(int x, int y) { return m_pixels[y * m_size.cx + x]; }
     // The picture as a JPG file's bytes; empty when it cannot be encoded.
     std::vector<BYTE> Jpeg(ULONG quality = 90) const;
 

@@ -243,6 +243,17 @@ try {
 }
 COM_CATCH_RETURN()
 
+STDMETHODIMP CPlayer::put_WMode(BSTR mode)
+try {
+    const bool transparent = mode && _wcsicmp(mode, L"transparent") == 0;
+    if (transparent != m_transparent) {
+        m_transparent = transparent;
+        Changed();
+    }
+    return S_OK;
+}
+COM_CATCH_RETURN()
+
 STDMETHODIMP CPlayer::FlashVersion(long* version)
 try {
     if (!version)
@@ -590,19 +601,52 @@ void CPlayer::Changed()
 
 void CPlayer::Render(HDC dc, const RECT& bounds)
 {
-    Canvas canvas({bounds.right - bounds.left, bounds.bottom - bounds.top}, kStageBackground);
+    const SIZE size{bounds.right - bounds.left, bounds.bottom - bounds.top};
+    if (!m_transparent) {
+        Canvas canvas(size, kStageBackground);
+        DrawStage(canvas.Dc());
+        GdiFlush();
+        BitBlt(dc, bounds.left, bounds.top, canvas.Size().cx, canvas.Size().cy, canvas.Dc(), 0, 0, SRCCOPY);
+        return;
+    }
+    // The stage drawn over black and over white tells how much of each pixel the movie covers, whatever the drawing
+    // does with the alpha; over black its colours are already scaled by that cover, as blending wants them.
+    Canvas onBlack(size, 0x000000);
+    Canvas onWhite(size, 0xFFFFFF);
+    DrawStage(onBlack.Dc());
+    DrawStage(onWhite.Dc());
+    GdiFlush();
+    for (int y = 0; y < onBlack.Size().cy; ++y) {
+        for (int x = 0; x < onBlack.Size().cx; ++x) {
+            const DWORD dark = onBlack.At(x, y);
+            const DWORD light = onWhite.At(x, y);
+            int shown = 0;
+            for (const int shift : {0, 8, 16})
+                shown = std::max(shown, 255 - static_cast<int>((light >> shift) & 0xFF) +
+                                            static_cast<int>((dark >> shift) & 0xFF));
+            DWORD pixel = static_cast<DWORD>(std::clamp(shown, 0, 255)) << 24;
+            for (const int shift : {0, 8, 16})
+                pixel |= std::min((dark >> shift) & 0xFF, pixel >> 24) << shift;
+            onBlack.At(x, y) = pixel;
+        }
+    }
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    AlphaBlend(dc, bounds.left, bounds.top, size.cx, size.cy, onBlack.Dc(), 0, 0, onBlack.Size().cx, onBlack.Size().cy,
+               blend);
+}
+
+void CPlayer::DrawStage(HDC dc)
+{
     for (const auto& [layer, movie] : m_layers) {
         if (movie.kind == Kind::Avatar)
-            DrawAvatar(canvas.Dc());
+            DrawAvatar(dc);
         else if (movie.kind == Kind::Snapshot)
-            m_editor.Draw(canvas.Dc());
+            m_editor.Draw(dc);
         else if (movie.kind == Kind::Picture && layer == 0 && m_playFrame)
-            DrawPlayedPicture(canvas.Dc(), movie);
+            DrawPlayedPicture(dc, movie);
         else if (movie.kind == Kind::Picture)
-            DrawLayers(canvas.Dc(), {OutfitLayer{.picture = movie.picture}}, {0, 0});
+            DrawLayers(dc, {OutfitLayer{.picture = movie.picture}}, {0, 0});
     }
-    GdiFlush();
-    BitBlt(dc, bounds.left, bounds.top, canvas.Size().cx, canvas.Size().cy, canvas.Dc(), 0, 0, SRCCOPY);
 }
 
 // The figure bobs while the dynamic show is on; the status shows as a dot in the top right corner, typing as a bubble

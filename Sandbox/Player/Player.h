@@ -64,6 +64,7 @@ public:
     STDMETHODIMP put_Scale(BSTR scale) override;
     STDMETHODIMP put_SAlign(BSTR align) override;
     STDMETHODIMP FlashVersion(long* version) override;
+    STDMETHODIMP put_WMode(BSTR mode) override;
 
     // IOleObject
     STDMETHODIMP SetClientSite(IOleClientSite* site) override;
@@ -177,6 +178,7 @@ private:
     HRESULT Fire(DISPID dispid, std::initializer_list<std::wstring_view> arguments);
     void Changed();
     void Render(HDC dc, const RECT& bounds);
+    void DrawStage(HDC dc);
     void DrawAvatar(HDC dc);
     void DrawPlayedPicture(HDC dc, const Movie& movie);
     Movie* MainMovie();
@@ -189,6 +191,8 @@ private:
     std::wstring m_scale;
     std::wstring m_align;
     std::wstring m_label;
+    // Where the movie draws nothing, what lies behind the player shows.
+    bool m_transparent = false;
 
     // A played picture's frame; kPlayFrames or more once it has ended.
     std::optional<UINT> m_playFrame;

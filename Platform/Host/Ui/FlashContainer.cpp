@@ -116,6 +116,15 @@ STDMETHODIMP FlashContainer::GetControl(IUnknown** control)
     return Com::HandOut(m_control.Control(), control);
 }
 
+STDMETHODIMP FlashContainer::SetTransparent(bool transparent)
+{
+    m_control.SetTransparent(transparent);
+    m_placed.reset();
+    Place();
+    Invalidate();
+    return S_OK;
+}
+
 HRESULT FlashContainer::OnCreate(Node* parent)
 try {
     RETURN_IF_FAILED(Node::OnCreate(parent));
@@ -203,7 +212,8 @@ void FlashContainer::Place()
             FAILED(inPlace->GetWindow(&window)) || !window)
             return;
     }
-    const bool shown = IsVisibleInTree();
+    // A transparent control shows in the frame's picture, which blends it with what lies behind.
+    const bool shown = IsVisibleInTree() && !m_control.IsTransparent();
     const RECT bounds = shown ? WindowBounds() : RECT{};
     if (m_placed && EqualRect(&*m_placed, &bounds))
         return;

@@ -18,6 +18,7 @@ public:
     // IGFActiveXContainer
     STDMETHODIMP SetEventTarget(IGFControlEvents* target) override;
     STDMETHODIMP GetControl(IUnknown** control) override;
+    STDMETHODIMP SetTransparent(bool transparent) override;
 
     HRESULT KindMessage(IGFElement* source, GFMessage& message) override;
 

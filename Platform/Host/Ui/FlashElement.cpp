@@ -132,4 +132,11 @@ STDMETHODIMP FlashElement::put_SAlign(BSTR align)
     return Forward([&](IShockwaveFlash& player) { return player.put_SAlign(align); });
 }
 
+STDMETHODIMP FlashElement::SetTransparent(bool transparent)
+{
+    m_control.SetTransparent(transparent);
+    Invalidate();
+    return S_OK;
+}
+
 } // namespace Host

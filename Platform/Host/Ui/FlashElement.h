@@ -23,6 +23,7 @@ public:
     STDMETHODIMP CallFunction(BSTR request) override;
     STDMETHODIMP put_Scale(BSTR scale) override;
     STDMETHODIMP put_SAlign(BSTR align) override;
+    STDMETHODIMP SetTransparent(bool transparent) override;
 
     HRESULT KindMessage(IGFElement* source, GFMessage& message) override;
 

@@ -105,7 +105,16 @@ HRESULT PlayerControl::Create(EventHandler onEvent, std::function<void()> onView
     m_view = Com::Make<ViewSink>(std::move(onViewChange));
     if (const auto view = Com::Query<IViewObject>(control))
         view->SetAdvise(DVASPECT_CONTENT, 0, m_view.Get());
+    if (m_transparent)
+        SetTransparent(true);
     return S_OK;
+}
+
+void PlayerControl::SetTransparent(bool transparent)
+{
+    m_transparent = transparent;
+    if (m_player)
+        m_player->put_WMode(MakeYKBSTR(transparent ? L"transparent" : L"window"));
 }
 
 void PlayerControl::Release()
@@ -164,9 +173,9 @@ void PlayerControl::Draw(PaintContext& context, const RECT& rect, const RECT& cl
     RestoreDC(context.dc, saved);
     GdiFlush();
 
-    // The control draws opaque pixels; GDI leaves their alpha at 0.
+    // An opaque control draws with GDI, which leaves the alpha at 0; a transparent one blends its own.
     RECT buffer{0, 0, context.width, context.height};
-    if (!context.bits || !IntersectRect(&area, &area, &buffer))
+    if (m_transparent || !context.bits || !IntersectRect(&area, &area, &buffer))
         return;
     for (LONG y = area.top; y < area.bottom; ++y) {
         auto* row = reinterpret_cast<DWORD*>(context.bits) + static_cast<size_t>(y) * context.width;

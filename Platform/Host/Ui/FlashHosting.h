@@ -43,6 +43,10 @@ public:
     // point relative to the control's rectangle in the window; true when it took it.
     bool PassMouse(const GFMessage& message, const RECT& rect) const;
 
+    // Tells the player its window mode now and whenever it is created again.
+    void SetTransparent(bool transparent);
+    bool IsTransparent() const { return m_transparent; }
+
     // Draws the control's picture over the rectangle of the buffer, cut to the clip.
     void Draw(PaintContext& context, const RECT& rect, const RECT& clip) const;
 
@@ -56,6 +60,7 @@ private:
     DWORD m_cookie = 0;
     ComPtr<EventSink> m_events;
     ComPtr<ViewSink> m_view;
+    bool m_transparent = false;
 };
 
 } // namespace Host

@@ -33,6 +33,8 @@ try {
         return E_FAIL;
     window->SetName(kWindowName);
     window->SetBounds(screenRect);
+    // The movie plays over the avatar, which shows wherever the movie draws nothing.
+    window->SetTransparent(true);
     RETURN_IF_FAILED(window->Create(parent));
     m_window = window;
     window->Show(SW_SHOW);
@@ -68,6 +70,10 @@ try {
 
     ComPtr<IUnknown> control;
     engine->GetControl(&control);
+    if (const auto windowless = Com::Query<IGFFlashElement>(control))
+        windowless->SetTransparent(true);
+    else if (const auto container = Com::Query<IGFActiveXContainer>(control))
+        container->SetTransparent(true);
     const auto life = m_life.Watch();
     engine->put_Movie(MakeYKBSTR(url));
     engine->Play();

@@ -1,5 +1,6 @@
 // The window of a magic movie: a borderless popup named "FlashPlay" over the avatar control, with an engine of its
-// own that plays the one-off animation. When the movie says it is done ("closeMagicMovie"), the avatar movie is told
+// own that plays the one-off animation. Window and player are transparent, so that the avatar shows wherever the
+// movie draws nothing. When the movie says it is done ("closeMagicMovie"), the avatar movie is told
 // to show the magic item and the window closes. The avatar control creates it with new, moves it with itself, and
 // deletes it, also from inside a call of the avatar movie. User-interface thread.
 #pragma once

@@ -45,6 +45,10 @@ public:
     STDMETHODIMP CallFunction(BSTR request) override { return Record(L"CallFunction " + TextOf(request)); }
     STDMETHODIMP put_Scale(BSTR scale) override { return Record(L"put_Scale " + TextOf(scale)); }
     STDMETHODIMP put_SAlign(BSTR align) override { return Record(L"put_SAlign " + TextOf(align)); }
+    STDMETHODIMP SetTransparent(bool transparent) override
+    {
+        return Record(transparent ? L"SetTransparent true" : L"SetTransparent false");
+    }
 
     void SendCall(const std::wstring& request)
     {
@@ -104,6 +108,7 @@ public:
         *version = Flash::kVersion9;
         return S_OK;
     }
+    STDMETHODIMP put_WMode(BSTR mode) override { return Record(L"put_WMode " + TextOf(mode)); }
 
     IUnknown* FindInterface(REFIID iid) override
     {
@@ -136,6 +141,11 @@ public:
     {
         return control ? Com::HandOut(control->InnerUnknown(), out) : E_FAIL;
     }
+    STDMETHODIMP SetTransparent(bool value) override
+    {
+        transparent = value;
+        return S_OK;
+    }
 
     // As the container passes on an event of the control: the arguments in the dispatch order, the last first.
     HRESULT Fire(DISPID dispid, std::vector<std::wstring> arguments)
@@ -157,6 +167,7 @@ public:
 
     ComPtr<IGFControlEvents> target;
     ComPtr<FakeControl> control = Com::Make<FakeControl>();
+    bool transparent = false;
 };
 
 // One call that reached the owner.

@@ -195,11 +195,27 @@ TEST_F(FlashWindowTest, TheMagicMovieShowsItsItemInTheAvatarWhenDoneAndClosesIts
         }();
         ASSERT_TRUE(magic);
 
-        // Any other call of the movie leaves the window be; a right click shows no player menu.
+        // Any other call of the movie leaves the window be; a right click shows no player menu. The click goes where
+        // the movie draws: elsewhere the window lets the mouse through to what lies behind. At its first frame the
+        // picture shows at half its size about its centre.
         EXPECT_EQ(CallSink(*playWnd, Invoke(L"onReady")), E_NOTIMPL);
         ComPtr<IUnknown> control;
         magic->GetControl(&control);
-        ASSERT_TRUE(automation->RightClick(Com::Query<IGFElement>(control).Get()));
+        const PlayerTesting::Pixels item =
+            PlayerTesting::ReadPng(PlayerTesting::SandboxFile(L"Service\\items\\900-1.png"));
+        const auto drawn = [&]() -> std::optional<POINT> {
+            const POINT corner{(item.size.cx - item.size.cx / 2) / 2, (item.size.cy - item.size.cy / 2) / 2};
+            for (int y = 0; y < item.size.cy; y += 2) {
+                for (int x = 0; x < item.size.cx; x += 2) {
+                    const POINT spot{corner.x + x / 2, corner.y + y / 2};
+                    if ((item.At(x, y) >> 24) == 0xFF && spot.x < place.right - 1 && spot.y < place.bottom - 1)
+                        return spot;
+                }
+            }
+            return std::nullopt;
+        }();
+        ASSERT_TRUE(drawn);
+        ASSERT_TRUE(automation->RightClick(Com::Query<IGFElement>(control).Get(), drawn));
         EXPECT_FALSE(automation->FindFrame(Host::kPlayerMenuName));
 
         const POINT offset{100, 50};
@@ -218,8 +234,6 @@ TEST_F(FlashWindowTest, TheMagicMovieShowsItsItemInTheAvatarWhenDoneAndClosesIts
         EXPECT_THAT(LogTexts(L"CFlashEngine::CallFunction"),
                     testing::Contains(L"调用Vezzo主影片CallFunction(bsRequest:" + Invoke(L"showMagicItem") + L")\r\n"));
         // The magic item lies on the avatar now.
-        const PlayerTesting::Pixels item =
-            PlayerTesting::ReadPng(PlayerTesting::SandboxFile(L"Service\\items\\900-1.png"));
         const Host::Screenshot after = automation->Capture(AvatarEngine().Get());
         int covered = 0;
         for (int y = 0; y < item.size.cy && y < after.size.cy; y += 3) {
@@ -233,6 +247,52 @@ TEST_F(FlashWindowTest, TheMagicMovieShowsItsItemInTheAvatarWhenDoneAndClosesIts
             }
         }
         EXPECT_GT(covered, 20);
+
+        playWnd.reset();
+        avatar->CloseEngine();
+        avatar.reset();
+        ReleaseDelayed();
+    }
+}
+
+// The magic movie's window lies over the avatar, which shows wherever the movie draws nothing; where it draws, the
+// movie is seen, and nowhere does the player's stage cover the avatar.
+TEST_F(FlashWindowTest, TheAvatarShowsThroughTheMagicMovieWhereTheMovieDrawsNothing)
+{
+    for (const bool windowlessPath : {true, false}) {
+        SCOPED_TRACE(windowlessPath);
+        UseWindowless(windowlessPath);
+        business->calls.clear();
+        ShowAvatar();
+        ASSERT_TRUE(host().loop.RunUntil([&] { return HeardComplete(); }));
+        const RECT avatarOnScreen = AvatarEngine()->GetScreenBounds();
+        const Host::Screenshot before = automation->CaptureDesktop();
+
+        const RECT place{0, 0, avatarOnScreen.right - avatarOnScreen.left, avatarOnScreen.bottom - avatarOnScreen.top};
+        playWnd = std::make_unique<CFlashPlayWnd>();
+        ASSERT_EQ(playWnd->Create(frame.Get(), avatarOnScreen, 0), S_OK);
+        playWnd->SetMainEngine(AvatarEngine().Get(), &place);
+        ASSERT_EQ(playWnd->Play(PlayerTesting::SandboxFile(L"Service\\items\\900-1.png"), &place), S_OK);
+        ASSERT_TRUE(automation->FindFrame(L"FlashPlay"));
+        const Host::Screenshot during = automation->CaptureDesktop();
+        ASSERT_EQ(during.size.cx, before.size.cx);
+        ASSERT_EQ(during.size.cy, before.size.cy);
+
+        // The desktop's picture starts at the frame, which holds the avatar.
+        const RECT frameOnScreen = frame->GetScreenBounds();
+        int unchanged = 0;
+        int changed = 0;
+        int pixels = 0;
+        for (LONG y = avatarOnScreen.top; y < avatarOnScreen.bottom; y += 2) {
+            for (LONG x = avatarOnScreen.left; x < avatarOnScreen.right; x += 2) {
+                const int atX = x - frameOnScreen.left;
+                const int atY = y - frameOnScreen.top;
+                ++pixels;
+                (before.At(atX, atY) == during.At(atX, atY) ? unchanged : changed)++;
+            }
+        }
+        EXPECT_GT(unchanged, pixels / 2);
+        EXPECT_GT(changed, 20);
 
         playWnd.reset();
         avatar->CloseEngine();
