@@ -111,7 +111,6 @@ private:
     bool IsXmlPending(DWORD uin, DWORD flag) const;
 
     // XML downloads and verification.
-    XmlStack& StackOf(int kind) { return kind == XmlKind::Avatar ? m_avXml : m_ftXml; }
     static void PushXmlTask(XmlStack& stack, const XmlTask& task);
     void StartDownload(XmlStack& stack);
     HRESULT DownloadNext(XmlStack& stack);

@@ -56,8 +56,6 @@ public:
         m_handlers = {};
     }
 
-    bool IsBound() const { return m_owner != nullptr; }
-
 protected:
     // The object's reference on itself keeps it whole should the handler drop the host's last one. No exception
     // leaves for the host.

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr GUID kVezzo2TSMgr = Com::Guid("{117B888C-0091-4EA5-8A54-059F493FECC9}");
 constexpr GUID kVezzoFileMgr = Com::Guid("{A43854E7-91D8-4299-874C-0B48CC58C241}");
 constexpr GUID kBaseImageUpdateMgr = Com::Guid("{A99BA33F-4370-4631-BFEF-B8C653134CB8}");
 
@@ -25,14 +24,6 @@ namespace Util::Core {
 void SetCore(IHostCore* core)
 {
     g_core = core;
-}
-
-BOOL GetCore(IHostCore** core)
-{
-    if (!g_core || !core)
-        return FALSE;
-    *core = ::Core().Detach();
-    return TRUE;
 }
 
 BOOL GetService(REFIID iid, void** out)
@@ -77,13 +68,6 @@ CYKStringW GetPluginName()
     if (const ComPtr<IHostCore> core = ::Core())
         core->GetPluginName(name.Put());
     return name.Text();
-}
-
-HRESULT GetPluginNameBSTR(BSTR* name)
-{
-    if (const ComPtr<IHostCore> core = ::Core(); core && name)
-        core->GetPluginName(name);
-    return 0;
 }
 
 } // namespace Util::Core
@@ -131,11 +115,6 @@ CYKStringW GetPluginXtmlKey()
 CYKStringW GetOSRootKey()
 {
     return L"OSRoot:";
-}
-
-BOOL GetVezzo2TSMgr(IVezzo2TSMgr** manager)
-{
-    return Util::Core::GetService(kVezzo2TSMgr, reinterpret_cast<void**>(manager));
 }
 
 BOOL GetVezzoFileMgr(IVezzoFileMgr** manager)

@@ -6,7 +6,6 @@
 
 #include "Sdk/Core.h"
 
-struct IVezzo2TSMgr;
 struct IVezzoFileMgr;
 struct IYKBaseImageUpdateMgr;
 
@@ -16,7 +15,6 @@ namespace Util::Core {
 void SetCore(IHostCore* core);
 
 // In each of these, a negative HRESULT of the host is FALSE.
-BOOL GetCore(IHostCore** core);
 BOOL GetService(REFIID iid, void** out);
 BOOL GetExtensionPoint(REFGUID point, IHostExtensionPoint** out);
 // The plug-in's own element classes and the host's are created with their creation identifier as both GUIDs.
@@ -30,8 +28,6 @@ BOOL NotifyExtension(REFIID extension, REFGUID element, LPCWSTR key, IYKData* da
 
 // The name that the host knows the plug-in by, which begins its resource keys and folder keys.
 CYKStringW GetPluginName();
-// Writes the name into the caller's BSTR; untouched without a core. Always 0.
-HRESULT GetPluginNameBSTR(BSTR* name);
 
 // The one object behind the interface, or null.
 template <class I>
@@ -70,7 +66,6 @@ CYKStringW GetOSRootKey();
 inline constexpr wchar_t kMsgChannelFileName[] = L"VezzoMsgChannel.xml";
 
 // The managers that many components ask for, each GetService with its fixed identifier.
-BOOL GetVezzo2TSMgr(IVezzo2TSMgr** manager);
 BOOL GetVezzoFileMgr(IVezzoFileMgr** manager);
 BOOL GetBaseImageUpdateMgr(IYKBaseImageUpdateMgr** manager);
 

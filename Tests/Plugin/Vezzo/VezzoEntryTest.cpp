@@ -163,8 +163,6 @@ TEST_F(EntryTest, AfterShutdownEveryLookUpFailsAndLeavesTheOutAlone)
     void* out = preset;
     EXPECT_FALSE(Util::Core::GetService(__uuidof(IMiscTSFetcher), &out));
     EXPECT_EQ(out, preset);
-    IHostCore* kept = nullptr;
-    EXPECT_FALSE(Util::Core::GetCore(&kept));
     EXPECT_EQ(Util::Core::GetPluginName(), L"");
     EXPECT_EQ(GetGlobalDataMiscDir(), L"GlobalDataMisc:\\");
     EXPECT_FALSE(Util::Core::Advise(__uuidof(IPluginEventExt), GUID_NULL, nullptr, listener.Get()));
@@ -199,11 +197,6 @@ TEST_F(HostAccessTest, BuildsTheFolderKeysAndStringKeysFromThePluginName)
     };
     for (const auto& [key, expected] : keys)
         EXPECT_EQ(key, expected);
-
-    BSTR name = nullptr;
-    EXPECT_EQ(Util::Core::GetPluginNameBSTR(&name), 0);
-    EXPECT_STREQ(name, L"Vezzo");
-    SysFreeString(name);
 }
 
 TEST_F(HostAccessTest, AsksTheContactImageServiceWhetherAUserRunsTheSecondClient)
