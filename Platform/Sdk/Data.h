@@ -127,11 +127,6 @@ inline std::span<const BYTE> Bytes(Ref<IYKBuffer> buffer)
 
 } // namespace Bag
 
-inline bool QueryBoolByKey(Bag::Ref<IYKData> bag, LPCWSTR key)
-{
-    return bag.pointer && bag.pointer->Find(key);
-}
-
 // A byte buffer as a value: copies are separate, and it may hold no buffer at all.
 class CYKBuffer {
 public:

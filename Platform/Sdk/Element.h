@@ -244,11 +244,8 @@ struct IGFElement : IDispatch {
     void SetPosition(POINT position) { SetProperty(&GFProperties::position, position); }
     void SetSize(SIZE size) { SetProperty(&GFProperties::size, size); }
     void SetMinSize(SIZE size) { SetProperty(&GFProperties::minSize, size); }
-    void SetMargins(const RECT& margins) { SetProperty(&GFProperties::margins, margins); }
-    void SetZOrder(int zOrder) { SetProperty(&GFProperties::zOrder, zOrder); }
     void SetToolTip(const CYKStringW& text) { SetProperty(&GFProperties::toolTip, text); }
     void SetCursorShape(LPCWSTR cursor) { SetProperty(&GFProperties::cursor, cursor); }
-    void SetFocusable(bool focusable) { SetProperty(&GFProperties::focusable, focusable); }
     void SetPassesInput(bool passes) { SetProperty(&GFProperties::passesInput, passes); }
     void SetUserData(const ComPtr<IYKData>& data) { SetProperty(&GFProperties::userData, data); }
     void SetAlignment(GFAlign x, GFAlign y)
@@ -306,10 +303,7 @@ struct IGFFrame : IGFElement {
 COM_INTERFACE(IGFFrame, IGFElement, "{5EF9D731-6286-480C-9084-7EED19371A70}");
 
 // A frame without title bar or border, which never takes the activation. Its position is on the screen.
-struct IGFPopupFrame : IGFFrame {
-    // Before Create. Where nothing is drawn, what lies behind shows and takes the mouse. Draw on it with AlphaBlend.
-    STDMETHOD(SetTransparent)(bool transparent) = 0;
-};
+struct IGFPopupFrame : IGFFrame {};
 COM_INTERFACE(IGFPopupFrame, IGFFrame, "{4FF1A1C0-C91E-4322-A068-77DA38B1C3D4}");
 
 // A layered, topmost tool window, for elements that work unseen.

@@ -65,7 +65,6 @@ public:
     NodeFlags& Nodes() const { return *m_nodeFlags; }
     // The dialog of the own picture and head picture, with the plug-in's tabs (HeadImageDialog.cpp).
     ComPtr<IGFFrame> OpenHeadImage();
-    ComPtr<IGFFrame> FindHeadImage() const { return m_headImage; }
 
     // What happens at the far side.
     void SetStatus(DWORD uin, WORD status);

@@ -34,7 +34,6 @@ public:
     }
     static constexpr RECT DoneRect() { return {30, kAvatarSize.cy + 6, 170, kAvatarSize.cy + 32}; }
 
-    bool Active() const { return m_mode.has_value(); }
     void Start(const Request& request, const Post& post);
     void Stop() { *this = {}; }
 

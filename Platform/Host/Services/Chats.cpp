@@ -124,17 +124,6 @@ void Chats::AnnounceFrame(DWORD uin)
         Raise(uin, uin, ChatFrameEvent::Created, Util::Data::CreateYKData({{L"nChatFrameType", session->type}}));
 }
 
-bool Chats::CanClose(DWORD uin)
-{
-    bool canClose = true;
-    m_core.Fire<IAFChatFrameExt>([&](IAFChatFrameExt* sink) {
-        BOOL agrees = TRUE;
-        if (SUCCEEDED(sink->OnComfirmCanCloseCF(uin, &agrees)) && !agrees)
-            canClose = false;
-    });
-    return canClose;
-}
-
 void Chats::Close(DWORD uin)
 {
     // The session's tips end with it; their timers must not outlive the map entry that they name.

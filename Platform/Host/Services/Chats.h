@@ -42,8 +42,6 @@ public:
     ChatSession& Open(DWORD uin, IUnknown* frame = nullptr, int type = ChatType::Contact);
     // Comes after they are filled.
     void AnnounceFrame(DWORD uin);
-    // Whether every sink agrees.
-    bool CanClose(DWORD uin);
     void Close(DWORD uin);
 
     // Null while the session is not open.

@@ -264,14 +264,14 @@ public:
     PlainFrame() : FrameOf(FrameKind::Frame) {}
 };
 
-class PopupFrame final : public PopupOf<IGFPopupFrame> {
+class PopupFrame final : public FrameOf<IGFPopupFrame> {
 public:
-    PopupFrame() : PopupOf(FrameKind::Popup) {}
+    PopupFrame() : FrameOf(FrameKind::Popup) {}
 };
 
-class HiddenWindow final : public PopupOf<IGFWindow> {
+class HiddenWindow final : public FrameOf<IGFWindow> {
 public:
-    HiddenWindow() : PopupOf(FrameKind::Window) {}
+    HiddenWindow() : FrameOf(FrameKind::Window) {}
 };
 
 class MenuItem final : public ContentOf<IGFMenuItem> {

@@ -213,7 +213,6 @@ int Frame::DoModal(HWND owner)
         return IDCANCEL;
     const ComPtr<IGFElement> keep = Outer();
     const ComPtr<Node> self = this;
-    m_inModal = true;
     m_modalResult = IDCANCEL;
     const bool disableOwner = owner && IsWindowEnabled(owner);
     if (disableOwner)
@@ -247,7 +246,6 @@ int Frame::DoModal(HWND owner)
     }
     if (disableOwner)
         EnableWindow(owner, TRUE);
-    m_inModal = false;
     m_centreOver = nullptr;
     return m_modalResult;
 }
@@ -265,14 +263,6 @@ HRESULT Frame::SetTitle(const CYKStringW& title)
     if (m_window)
         SetWindowTextW(m_window, title.c_str());
     Invalidate();
-    return S_OK;
-}
-
-HRESULT Frame::SetTransparent(bool transparent)
-{
-    if (m_created)
-        return E_FAIL;
-    m_transparent = transparent;
     return S_OK;
 }
 

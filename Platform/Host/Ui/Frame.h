@@ -33,7 +33,6 @@ public:
     const wchar_t* Tag() const override;
     FrameKind Kind() const { return m_kind; }
     HWND Window() const { return m_window; }
-    bool IsTransparent() const { return m_transparent; }
     bool IsShown() const { return m_window && IsWindowVisible(m_window); }
 
     // The frame interface.
@@ -43,7 +42,6 @@ public:
     HRESULT Close(int result);
     HRESULT SetTitle(const CYKStringW& title);
     CYKStringW GetTitle() { return m_title; }
-    HRESULT SetTransparent(bool transparent);
 
     AttributeResult SetAttribute(const std::wstring& name, const std::wstring& value) override;
     RECT ChildArea() override;
@@ -61,7 +59,6 @@ public:
     Bitmap32 Render();
     // Whether the window shows something at that point of its own.
     bool TakesMouseAt(POINT windowPoint);
-    bool InModal() const { return m_inModal; }
     // Its position was given; until then a frame opens centred.
     bool placed = false;
 
@@ -122,7 +119,6 @@ private:
     int m_hotButton = kNoButton;
     int m_pressedButton = kNoButton;
 
-    bool m_inModal = false;
     int m_modalResult = IDCANCEL;
     bool m_paintPosted = false;
 
@@ -154,16 +150,6 @@ public:
 
 protected:
     explicit FrameOf(FrameKind kind) { this->SetKind(kind); }
-};
-
-// The face of a frame kind that can be transparent.
-template <class Main, class... More>
-class PopupOf : public FrameOf<Main, More...> {
-public:
-    STDMETHODIMP SetTransparent(bool transparent) override { return Frame::SetTransparent(transparent); }
-
-protected:
-    using FrameOf<Main, More...>::FrameOf;
 };
 
 } // namespace Host

@@ -15,8 +15,6 @@ TEST(Data, AValueKeepsItsKind)
     EXPECT_EQ(Bag::Find<int>(bag, L"flag"), std::nullopt);
     EXPECT_EQ(Bag::Get<DWORD>(bag, L"text", 9), 9u);
     EXPECT_EQ(Bag::Get<DWORD>(bag, L"absent", 9), 9u);
-    EXPECT_TRUE(QueryBoolByKey(bag, L"dword"));
-    EXPECT_FALSE(QueryBoolByKey(bag, L"absent"));
     EXPECT_EQ(Bag::GetString(nullptr, L"text"), L"");
 }
 

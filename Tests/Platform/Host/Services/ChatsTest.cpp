@@ -25,16 +25,10 @@ public:
         return S_OK;
     }
 
-    STDMETHODIMP OnComfirmCanCloseCF(DWORD, BOOL* canClose) override
-    {
-        if (keepOpen)
-            *canClose = FALSE;
-        return S_OK;
-    }
+    STDMETHODIMP OnComfirmCanCloseCF(DWORD, BOOL*) override { return S_OK; }
 
     std::vector<std::wstring> heard;
     ComPtr<IYKMsgPack> answer;
-    bool keepOpen = false;
 };
 
 class ChatsTest : public HostTest {
@@ -100,10 +94,6 @@ TEST_F(ChatsTest, TheFramesEventsReachItsSinks)
     ASSERT_EQ(content.size(), 1u) << "an answer without a message is left out";
     EXPECT_EQ(content.at(1).Get(), sink->answer.Get());
     EXPECT_EQ(host().chats.Find(kFriend)->messages.size(), 2u);
-
-    EXPECT_TRUE(host().chats.CanClose(kFriend));
-    sink->keepOpen = true;
-    EXPECT_FALSE(host().chats.CanClose(kFriend));
 }
 
 TEST_F(ChatsTest, ATipLastsItsLifetimeOrUntilItIsDeleted)
