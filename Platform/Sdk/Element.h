@@ -303,7 +303,10 @@ struct IGFFrame : IGFElement {
 COM_INTERFACE(IGFFrame, IGFElement, "{5EF9D731-6286-480C-9084-7EED19371A70}");
 
 // A frame without title bar or border, which never takes the activation. Its position is on the screen.
-struct IGFPopupFrame : IGFFrame {};
+struct IGFPopupFrame : IGFFrame {
+    // Before Create. Where nothing is drawn, what lies behind shows and takes the mouse. Draw on it with AlphaBlend.
+    STDMETHOD(SetTransparent)(bool transparent) = 0;
+};
 COM_INTERFACE(IGFPopupFrame, IGFFrame, "{4FF1A1C0-C91E-4322-A068-77DA38B1C3D4}");
 
 // A layered, topmost tool window, for elements that work unseen.

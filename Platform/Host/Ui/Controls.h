@@ -264,14 +264,14 @@ public:
     PlainFrame() : FrameOf(FrameKind::Frame) {}
 };
 
-class PopupFrame final : public FrameOf<IGFPopupFrame> {
+class PopupFrame final : public PopupOf<IGFPopupFrame> {
 public:
-    PopupFrame() : FrameOf(FrameKind::Popup) {}
+    PopupFrame() : PopupOf(FrameKind::Popup) {}
 };
 
-class HiddenWindow final : public FrameOf<IGFWindow> {
+class HiddenWindow final : public PopupOf<IGFWindow> {
 public:
-    HiddenWindow() : FrameOf(FrameKind::Window) {}
+    HiddenWindow() : PopupOf(FrameKind::Window) {}
 };
 
 class MenuItem final : public ContentOf<IGFMenuItem> {

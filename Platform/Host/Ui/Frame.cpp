@@ -266,6 +266,14 @@ HRESULT Frame::SetTitle(const CYKStringW& title)
     return S_OK;
 }
 
+HRESULT Frame::SetTransparent(bool transparent)
+{
+    if (m_created)
+        return E_FAIL;
+    m_transparent = transparent;
+    return S_OK;
+}
+
 AttributeResult Frame::SetAttribute(const std::wstring& name, const std::wstring& value)
 {
     if (name == L"pos")

@@ -42,6 +42,7 @@ public:
     HRESULT Close(int result);
     HRESULT SetTitle(const CYKStringW& title);
     CYKStringW GetTitle() { return m_title; }
+    HRESULT SetTransparent(bool transparent);
 
     AttributeResult SetAttribute(const std::wstring& name, const std::wstring& value) override;
     RECT ChildArea() override;
@@ -150,6 +151,16 @@ public:
 
 protected:
     explicit FrameOf(FrameKind kind) { this->SetKind(kind); }
+};
+
+// The face of a frame kind that can be transparent.
+template <class Main, class... More>
+class PopupOf : public FrameOf<Main, More...> {
+public:
+    STDMETHODIMP SetTransparent(bool transparent) override { return Frame::SetTransparent(transparent); }
+
+protected:
+    using FrameOf<Main, More...>::FrameOf;
 };
 
 } // namespace Host

@@ -312,6 +312,7 @@ TEST_F(UiTest, PopupsAndUnseenWindowsNeverTakeTheActivation)
     EXPECT_EQ(extended & (WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_TOOLWINDOW),
               WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_TOOLWINDOW);
     EXPECT_EQ(GetActiveWindow(), frame->GetWindowHandle());
+    EXPECT_EQ(popup->SetTransparent(true), E_FAIL);
     popup->Destroy();
     unseen->Destroy();
     frame->Destroy();
