@@ -70,7 +70,7 @@ CYKBaseImageUpdateMgr::~CYKBaseImageUpdateMgr()
 }
 
 STDMETHODIMP CYKBaseImageUpdateMgr::UpdateBaseImage(std::vector<DWORD> timeStamps, std::vector<CYKBuffer> hashes)
-{
+try {
     if (timeStamps.size() != BaseImageType::Count || hashes.size() != timeStamps.size())
         return E_INVALIDARG;
     m_downloadQueue.clear();
@@ -111,9 +111,10 @@ STDMETHODIMP CYKBaseImageUpdateMgr::UpdateBaseImage(std::vector<DWORD> timeStamp
         m_nCurType = -1;
     return S_OK;
 }
+COM_CATCH_RETURN()
 
 STDMETHODIMP CYKBaseImageUpdateMgr::GetDefaultAvatarPath(DWORD uin, BSTR* path)
-{
+try {
     CYKStringW name;
     if (VezzoHelper::IsVezzo2User(uin))
         name = CYKStringW(IsFemale(uin) ? kAvatarUserGirl : kAvatarUserBoy) + L".swf";
@@ -122,9 +123,10 @@ STDMETHODIMP CYKBaseImageUpdateMgr::GetDefaultAvatarPath(DWORD uin, BSTR* path)
     const CSharedCacheFile movie(name);
     return HandOutText(movie.IsInUse() ? movie.InUsePath() : movie.ShippedPath(), path);
 }
+COM_CATCH_RETURN()
 
 STDMETHODIMP CYKBaseImageUpdateMgr::GetDefaultSnapShotPath(DWORD uinOrType, BSTR* path, BOOL gifIfNoJpg, BOOL temporary)
-{
+try {
     int type = 0;
     if (IsType(uinOrType)) {
         type = static_cast<int>(uinOrType);
@@ -142,9 +144,10 @@ STDMETHODIMP CYKBaseImageUpdateMgr::GetDefaultSnapShotPath(DWORD uinOrType, BSTR
         found += L".tmp";
     return HandOutText(found, path);
 }
+COM_CATCH_RETURN()
 
 STDMETHODIMP CYKBaseImageUpdateMgr::GetLocalTimeStamp(int type, DWORD* timeStamp, IYKBuffer** hash)
-{
+try {
     if (!timeStamp || !hash)
         return E_FAIL;
     if (type < 0 || type >= BaseImageType::Count)
@@ -158,9 +161,10 @@ STDMETHODIMP CYKBaseImageUpdateMgr::GetLocalTimeStamp(int type, DWORD* timeStamp
     }
     return S_OK;
 }
+COM_CATCH_RETURN()
 
 STDMETHODIMP CYKBaseImageUpdateMgr::OnInit()
-{
+try {
     m_pStorage = OpenSharedSection(kSection);
     if (!m_pStorage)
         return E_FAIL;
@@ -169,6 +173,7 @@ STDMETHODIMP CYKBaseImageUpdateMgr::OnInit()
     CheckBaseImageTemp();
     return S_OK;
 }
+COM_CATCH_RETURN()
 
 STDMETHODIMP CYKBaseImageUpdateMgr::OnUnInit()
 {

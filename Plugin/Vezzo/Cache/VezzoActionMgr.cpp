@@ -232,9 +232,10 @@ STDMETHODIMP CYKVezzoActionMgr::IsFaceActionEnabled(BOOL* enabled)
 }
 
 STDMETHODIMP CYKVezzoActionMgr::GetLocalCharFaceInfo(DWORD* timeStamp, IYKBuffer** hash)
-{
+try {
     return ReadSharedVersion(kVersionKeys, timeStamp, hash);
 }
+COM_CATCH_RETURN()
 
 STDMETHODIMP CYKVezzoActionMgr::OnInit()
 try {

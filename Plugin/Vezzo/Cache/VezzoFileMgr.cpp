@@ -42,7 +42,7 @@ CVezzoFileMgr::~CVezzoFileMgr()
 }
 
 STDMETHODIMP CVezzoFileMgr::OnInit()
-{
+try {
     if (!Util::Core::GetService<IYKVezzoFileLoader>())
         VEZZO_LOG_ASSERT(L"Util::Core::GetService( &m_pVezzoFileLoader ) 失败");
     if (!Util::Core::GetService<IVezzo2FileLoader>())
@@ -51,6 +51,7 @@ STDMETHODIMP CVezzoFileMgr::OnInit()
     m_loaderCallback.Bind(&CVezzoFileMgr::OnVezzo2FileReady);
     return S_OK;
 }
+COM_CATCH_RETURN()
 
 // A loader's answer that still comes does nothing.
 STDMETHODIMP CVezzoFileMgr::OnUnInit()
@@ -146,13 +147,14 @@ HRESULT CVezzoFileMgr::OnVezzoFileReady(long eventType, DWORD uin, BSTR file)
 // The Flash path
 
 STDMETHODIMP CVezzoFileMgr::GetVezzo2XmlFiles(DWORD uin, BSTR* avatarXml, BSTR* functionXml, BOOL* complete)
-{
+try {
     CVezzoFileAccessTimeModify::GetInstance().AddFile(uin, TRUE);
     const auto loader = Util::Core::GetService<IVezzo2FileLoader>();
     if (!loader)
         return E_FAIL;
     return loader->GetXmlFiles(uin, avatarXml, functionXml, complete);
 }
+COM_CATCH_RETURN()
 
 STDMETHODIMP CVezzoFileMgr::GetXmlInfo(DWORD uin, DWORD* avatarXmlTimeStamp, DWORD* functionXmlTimeStamp)
 {
