@@ -219,15 +219,6 @@ DWORD Service::ChangeOutfit(DWORD uin, const std::wstring& outfit)
     return stamp;
 }
 
-bool Service::PushStamps(DWORD uin)
-{
-    const std::optional<User> user = FindUser(uin);
-    if (!user)
-        return false;
-    PushAll(uin, user->avatar.stamp, user->function.stamp);
-    return true;
-}
-
 bool Service::PushRefreshOwn(DWORD uin)
 {
     // The client reads nothing of the body; it carries the user's number.

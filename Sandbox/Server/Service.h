@@ -113,8 +113,6 @@ public:
     // A new outfit and avatar time stamp, told to every client that has logged in with a push 0xCA that carries only
     // that time stamp. The new time stamp; 0 for an unknown user.
     DWORD ChangeOutfit(DWORD uin, const std::wstring& outfit);
-    // Tells every client that has logged in the user's time stamps (push 0xCA). False when there is no such user.
-    bool PushStamps(DWORD uin);
     // Asks the user's client to refresh his own avatar (push 0x33). False when he has not logged in.
     bool PushRefreshOwn(DWORD uin);
     // Serves these bytes, made elsewhere, as the user's XML cabinet from now on, with the same time stamp.

@@ -383,27 +383,19 @@ TEST_F(ServiceTest, PushesNewTimeStampsAndTheOwnRefresh)
     host().core.Advise(__uuidof(IYKSYSReceiver), receiver.Get());
 
     const DWORD stamp = service->ChangeOutfit(Service::kBen, L"ben_sport.xml");
-    ASSERT_TRUE(service->PushStamps(Service::kAmy));
     ASSERT_TRUE(service->PushRefreshOwn(kSelfUin));
-    ASSERT_TRUE(host().loop.RunUntil([&] { return receiver->messages.size() == 3; }));
+    ASSERT_TRUE(host().loop.RunUntil([&] { return receiver->messages.size() == 2; }));
     EXPECT_EQ(service->ChangeOutfit(4242, L"ben.xml"), 0u);
     EXPECT_FALSE(service->PushRefreshOwn(4242));
 
-    const auto amy = service->FindUser(Service::kAmy);
-    const struct {
-        DWORD uin;
-        DWORD avatar;
-        DWORD function;
-    } expected[] = {{Service::kBen, stamp, 0}, {Service::kAmy, amy->avatar.stamp, amy->function.stamp}};
-    for (size_t i = 0; i < std::size(expected); ++i) {
-        EXPECT_EQ(receiver->messages[i].first, Service::kNewStampsMessage);
-        ComPtr<IYKData> push;
-        ASSERT_EQ(Com::Make<StampsPushCodec>()->DecodeBuffer(receiver->messages[i].second.Get(), &push), S_OK);
-        EXPECT_EQ(Bag::Get<DWORD>(push, L"CS_VEZZO2_TIMESTAMP_SYSMSG_dwUin"), expected[i].uin);
-        EXPECT_EQ(Bag::Get<DWORD>(push, L"CS_VEZZO2_TIMESTAMP_SYSMSG_dwAVTimeStamp"), expected[i].avatar);
-        EXPECT_EQ(Bag::Get<DWORD>(push, L"CS_VEZZO2_TIMESTAMP_SYSMSG_dwFTTimeStamp"), expected[i].function);
-    }
-    EXPECT_EQ(receiver->messages[2].first, Service::kRefreshOwnMessage);
+    // The new outfit's push carries its avatar time stamp only.
+    EXPECT_EQ(receiver->messages[0].first, Service::kNewStampsMessage);
+    ComPtr<IYKData> push;
+    ASSERT_EQ(Com::Make<StampsPushCodec>()->DecodeBuffer(receiver->messages[0].second.Get(), &push), S_OK);
+    EXPECT_EQ(Bag::Get<DWORD>(push, L"CS_VEZZO2_TIMESTAMP_SYSMSG_dwUin"), Service::kBen);
+    EXPECT_EQ(Bag::Get<DWORD>(push, L"CS_VEZZO2_TIMESTAMP_SYSMSG_dwAVTimeStamp"), stamp);
+    EXPECT_EQ(Bag::Get<DWORD>(push, L"CS_VEZZO2_TIMESTAMP_SYSMSG_dwFTTimeStamp"), 0u);
+    EXPECT_EQ(receiver->messages[1].first, Service::kRefreshOwnMessage);
 
     // The new outfit is what is served, and the stamps say so.
     const ComPtr<IYKData> reply = AskUserStamps({Service::kBen});
