@@ -318,6 +318,8 @@ HttpServer::HttpServer(std::wstring folder)
         }
         const std::optional<HttpFault> fault = state->TakeFault(request.path);
         HttpAnswer answer = state->FindAnswer(record).value_or(HttpAnswer{.status = 404});
+        if (fault && fault->rewrite)
+            fault->rewrite(record, answer);
         if (fault && fault->status)
             answer.status = *fault->status;
         for (const auto& [name, value] : fault ? fault->headers : HttpHeaders()) {

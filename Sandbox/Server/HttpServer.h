@@ -34,8 +34,10 @@ struct HttpAnswer {
     HttpHeaders headers;
 };
 
-// How the answers to a path are spoilt. The parts combine, in this order: the status and headers are changed, the
-// answer is held back, and then it is dropped, or its body is corrupted and cut short.
+struct HttpRequest;
+
+// How the answers to a path are spoilt. The parts combine, in this order: the answer is rewritten, its status and
+// headers are changed, it is held back, and then it is dropped, or its body is corrupted and cut short.
 struct HttpFault {
     static constexpr std::chrono::milliseconds kForever = std::chrono::milliseconds::max();
 
@@ -52,6 +54,8 @@ struct HttpFault {
     HttpHeaders headers;
     // How many answers are spoilt before the fault goes away; 0 for all.
     unsigned count = 0;
+    // Changes the answer at will, before anything else; it runs on the server's threads.
+    std::function<void(const HttpRequest&, HttpAnswer&)> rewrite;
 };
 
 // One request as the server received it.

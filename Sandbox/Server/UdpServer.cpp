@@ -150,6 +150,8 @@ struct UdpServer::State {
         if (!body)
             return;
         const std::optional<UdpFault> fault = TakeFault(request);
+        if (fault && fault->rewrite)
+            fault->rewrite(request, *body);
         if (fault && fault->corrupt && !body->empty())
             (*body)[body->size() / 2] ^= 0x5A;
         if (fault && fault->cutAfter && *fault->cutAfter < body->size())

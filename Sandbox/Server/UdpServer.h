@@ -44,7 +44,7 @@ struct ClientCommand {
 };
 
 // How the replies to a command are spoilt, or the receipts of a command to a peer that the server plays: the reply is
-// held back, and then it is dropped, or its body is corrupted and cut short.
+// rewritten and held back, and then it is dropped, or its body is corrupted and cut short.
 struct UdpFault {
     static constexpr std::chrono::milliseconds kForever = std::chrono::milliseconds::max();
 
@@ -55,6 +55,8 @@ struct UdpFault {
     bool corrupt = false;
     // Only so many bytes of the body are sent.
     std::optional<size_t> cutAfter;
+    // Changes a reply's body at will, before anything else; it runs on the server's receiving thread.
+    std::function<void(const UdpRequest&, std::vector<BYTE>&)> rewrite;
     // Spoils only the requests for which it holds; every one when empty.
     std::function<bool(const UdpRequest&)> when;
     // How many replies are spoilt before the fault goes away; 0 for all.

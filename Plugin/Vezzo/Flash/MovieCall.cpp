@@ -2,9 +2,40 @@
 
 namespace MovieCall {
 
+namespace {
+
+// TinyXML reads and frees nested elements by recursion, one level a call: a request nested far deeper than any
+// movie's would run the thread out of stack.
+constexpr int kMaxNesting = 64;
+
+bool NestsTooDeep(std::string_view text)
+{
+    int depth = 0;
+    for (size_t at = text.find('<'); at != std::string_view::npos && at + 1 < text.size();
+         at = text.find('<', at + 1)) {
+        const char next = text[at + 1];
+        if (next == '/') {
+            --depth;
+            continue;
+        }
+        if (next == '?' || next == '!')
+            continue;
+        const size_t end = text.find('>', at);
+        if (end != std::string_view::npos && text[end - 1] == '/')
+            continue;
+        if (++depth > kMaxNesting)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool Parse(TiXmlDocument& document, const CYKStringW& request)
 {
     const CYKStringA text = Util::Convert::UnicodeToUtf8(request);
+    if (NestsTooDeep(text))
+        return false;
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     return !document.Error();
 }

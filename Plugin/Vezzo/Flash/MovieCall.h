@@ -15,7 +15,8 @@
 
 namespace MovieCall {
 
-// The request parsed as UTF-8 text. False, with the document's error, when it is no XML.
+// The request parsed as UTF-8 text. False, with the document's error, when it is no XML; false, and nothing read,
+// when its elements nest deeper than a movie's calls ever do.
 bool Parse(TiXmlDocument& document, const CYKStringW& request);
 
 // The request of a call's event: its first argument's text. Empty when there is none.

@@ -246,11 +246,21 @@ TEST_F(FlashAvatarTest, TurnsTheMoviesCallsIntoCallsOnTheOwner)
 TEST_F(FlashAvatarTest, RefusesMalformedCallsAndReachesNoOwner)
 {
     ASSERT_EQ(Load(L"still.jpg", 0), S_OK);
+    const auto nested = [](size_t depth) {
+        std::wstring nest;
+        for (size_t i = 0; i < depth; ++i)
+            nest += L"<item>";
+        for (size_t i = 0; i < depth; ++i)
+            nest += L"</item>";
+        return nest;
+    };
     const struct {
         std::wstring request;
         HRESULT answer;
     } cases[] = {
         {L"not xml at all", E_FAIL},
+        // Read to its depth, it would take the thread's whole stack.
+        {Invoke(L"notify", L"<number>2004</number>" + nested(20000)), E_FAIL},
         {L"<invoke name=\"refreshMovie\"><arguments>", E_FAIL},
         {L"", E_FAIL},
         {L"<invoke name=\"refreshMovie\"/>", E_FAIL},
@@ -265,10 +275,17 @@ TEST_F(FlashAvatarTest, RefusesMalformedCallsAndReachesNoOwner)
         {Invoke(L"toggleWin"), E_FAIL},
     };
     for (const auto& [request, answer] : cases) {
-        SCOPED_TRACE(testing::PrintToString(request));
+        SCOPED_TRACE(testing::PrintToString(request.substr(0, 200)));
         EXPECT_EQ(CallSink(*avatar, request), answer);
     }
     EXPECT_THAT(business->calls, IsEmpty());
+    // Nesting that a movie may send, and self-closed elements however many, are still read.
+    std::wstring flat;
+    for (int i = 0; i < 200; ++i)
+        flat += L"<false/>";
+    EXPECT_EQ(CallSink(*avatar, Invoke(L"showminibar", L"<true/>" + nested(60) + flat)), S_OK);
+    EXPECT_THAT(business->calls, ElementsAre(L"ShowMinibar 1"));
+    business->calls.clear();
 
     // Restricted: no magic movies and no executions.
     ASSERT_EQ(Load(L"", 1), S_OK);
