@@ -112,7 +112,6 @@ try {
         CFlashAvatar probe;
         probe.GetFlashVersionChecked(&versionMS, &versionLS);
     }
-    m_flashVersionMS = versionMS;
     if (versionMS >= Flash::kVersion9)
         *tooOld = FALSE;
     return S_OK;

@@ -5,8 +5,8 @@
 // answers the server's push that asks for a refresh of the own avatar, restarts the bulk time-stamp fetch when the
 // own user comes online again, and builds the chat tip that the player is too old.
 //
-// Created by the host as a component; every request stands alone, and nothing is remembered between them but the
-// player's version. User-interface thread.
+// Created by the host as a component; every request stands alone, and nothing is remembered between them.
+// User-interface thread.
 #pragma once
 
 #include "Core/Holders.h"
@@ -41,9 +41,6 @@ private:
     HRESULT OnLinkExecute(IYKData* linkData);
     HRESULT OnSysDataCome(WORD type, IYKData* header, IYKBuffer* body);
     HRESULT OnContactIMStatusEvt(DWORD kind, DWORD uin, IYKData* status);
-
-    // The most significant word of the player's file version, as last read.
-    DWORD m_flashVersionMS = 0;
 
     // Bound while the component is initialised.
     CYKVezzoFileLoaderEvt<CVezzoFileMgr> m_gifLoaderEvt{this};
