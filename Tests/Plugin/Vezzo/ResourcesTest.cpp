@@ -7,6 +7,7 @@
 #include "Platform/Host/Ui/UiTest.h"
 #include "Sdk/Controls.h"
 #include "Sdk/Files.h"
+#include "Sdk/Strings.h"
 #include "Support/InstalledPlugin.h"
 
 #include <gmock/gmock.h>
@@ -124,6 +125,12 @@ TEST_F(ResourcesTest, EveryTextThatTheCodeNamesIsInTheStrings)
     EXPECT_GT(keys.size(), 50u);
     for (const std::wstring& key : keys)
         EXPECT_STRNE(TextOf(LoadPluginString(key.c_str())).c_str(), L"") << testing::PrintToString(key);
+
+    // The client's own texts that the plug-in shows.
+    const std::vector<std::wstring> clientKeys = Named(L"platform:[A-Za-z0-9_]+", {});
+    EXPECT_FALSE(clientKeys.empty());
+    for (const std::wstring& key : clientKeys)
+        EXPECT_STRNE(TextOf(YKStringBundle::LoadStringW(key)).c_str(), L"") << testing::PrintToString(key);
 }
 
 TEST_F(ResourcesTest, EveryLayoutThatTheCodeNamesIsBuiltWithItsTexts)
