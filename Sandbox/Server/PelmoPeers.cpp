@@ -83,12 +83,15 @@ bool ReadExactly(SOCKET stream, std::vector<BYTE>& bytes, size_t size)
     return true;
 }
 
-void SendFrame(SOCKET stream, BYTE kind, const std::vector<BYTE>& payload = {})
+void SendFrame(SOCKET stream, const PelmoPeers::FrameRewrite* rewrite, BYTE kind, const std::vector<BYTE>& payload = {})
 {
     std::vector<BYTE> frame{kind};
     Put(frame, static_cast<DWORD>(payload.size()));
     frame.insert(frame.end(), payload.begin(), payload.end());
-    send(stream, reinterpret_cast<const char*>(frame.data()), static_cast<int>(frame.size()), 0);
+    if (rewrite && *rewrite)
+        (*rewrite)(frame);
+    if (!frame.empty())
+        send(stream, reinterpret_cast<const char*>(frame.data()), static_cast<int>(frame.size()), 0);
 }
 
 bool Readable(SOCKET handle)
@@ -107,6 +110,7 @@ struct PelmoPeers::Client {
     BYTE type = kSystemPicture;
     BYTE index = 0;
     std::string picture;
+    std::shared_ptr<const FrameRewrite> rewrite;
     SOCKET datagrams = INVALID_SOCKET;
     sockaddr_in server{};
     SOCKET listener = INVALID_SOCKET;
@@ -227,7 +231,7 @@ struct PelmoPeers::Client {
             if (length > kLargestFrame || !ReadExactly(stream, payload, length))
                 return;
             if (head[0] == kHello) {
-                SendFrame(stream, kWelcome);
+                SendFrame(stream, rewrite.get(), kWelcome);
             } else if (head[0] == kData) {
                 SendPicture(stream);
             } else if (head[0] != kFilePiece) {
@@ -243,12 +247,13 @@ struct PelmoPeers::Client {
         const std::wstring name = kOfferedName;
         const auto* characters = reinterpret_cast<const BYTE*>(name.data());
         offer.insert(offer.end(), characters, characters + name.size() * sizeof(wchar_t));
-        SendFrame(stream, kFileOffer, offer);
+        SendFrame(stream, rewrite.get(), kFileOffer, offer);
         for (size_t at = 0; at < picture.size(); at += kPieceSize) {
             const auto end = picture.begin() + static_cast<std::ptrdiff_t>(std::min(picture.size(), at + kPieceSize));
-            SendFrame(stream, kFilePiece, std::vector<BYTE>(picture.begin() + static_cast<std::ptrdiff_t>(at), end));
+            SendFrame(stream, rewrite.get(), kFilePiece,
+                      std::vector<BYTE>(picture.begin() + static_cast<std::ptrdiff_t>(at), end));
         }
-        SendFrame(stream, kFileEnd);
+        SendFrame(stream, rewrite.get(), kFileEnd);
     }
 };
 
@@ -274,6 +279,11 @@ bool PelmoPeers::ShowCustom(DWORD uin, std::string picture)
     return Show(uin, kCustomPicture, 0, std::move(picture));
 }
 
+void PelmoPeers::RewriteFrames(FrameRewrite rewrite)
+{
+    m_rewrite = std::make_shared<const FrameRewrite>(std::move(rewrite));
+}
+
 bool PelmoPeers::Show(DWORD uin, BYTE type, BYTE index, std::string picture)
 {
     auto client = std::make_unique<Client>();
@@ -281,6 +291,7 @@ bool PelmoPeers::Show(DWORD uin, BYTE type, BYTE index, std::string picture)
     client->type = type;
     client->index = index;
     client->picture = std::move(picture);
+    client->rewrite = m_rewrite;
     if (!client->Start(m_udpPort) || !PeerDirectory::Register(m_directory, uin, client->port) ||
         !PeerDirectory::TellClient(m_directory, uin, kSecondClient))
         return false;

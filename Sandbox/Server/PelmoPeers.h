@@ -13,8 +13,10 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Sandbox {
 
@@ -34,6 +36,11 @@ public:
     bool ShowSystem(DWORD uin, BYTE index);
     bool ShowCustom(DWORD uin, std::string picture);
 
+    // Changes each frame that the users shown from now on send over their long connections, kind and length
+    // included, before it leaves; an empty frame is not sent. It runs on their threads.
+    using FrameRewrite = std::function<void(std::vector<BYTE>& frame)>;
+    void RewriteFrames(FrameRewrite rewrite);
+
 private:
     struct Client;
 
@@ -41,6 +48,7 @@ private:
 
     const WORD m_udpPort;
     const std::wstring m_directory;
+    std::shared_ptr<const FrameRewrite> m_rewrite;
     std::vector<std::unique_ptr<Client>> m_clients;
 };
 

@@ -13,6 +13,8 @@
 // stream, before the process ends.
 #include "Plugin/Vezzo/Avatar/ChatAvatar.h"
 #include "Server/Cabinet.h"
+#include "Server/PeerDirectory.h"
+#include "Server/PelmoPeers.h"
 #include "Server/Service.h"
 #include "Support/HostTest.h"
 #include "Support/InstalledPlugin.h"
@@ -33,6 +35,8 @@
 #include "Services/IVezzo2FileLoader.h"
 #include "Services/IVezzo2TSMgr.h"
 #include "Services/IVezzoMsgChannelMgr.h"
+
+#include <psapi.h>
 
 #include <atomic>
 #include <chrono>
@@ -57,12 +61,12 @@ constexpr DWORD kStranger = 77777;
 
 // Each kind's share of a run's inputs, in thousandths: fewer where an input takes long, or the input is short.
 const std::map<std::wstring, size_t> kShares = {
-    {L"pushes", 200}, {L"client commands", 200}, {L"stamp replies", 30}, {L"xml cabinets", 120},
-    {L"news", 150},   {L"pictures", 150},        {L"movie calls", 150},
+    {L"pushes", 210}, {L"client commands", 210}, {L"stamp replies", 30}, {L"xml cabinets", 130},
+    {L"news", 130},   {L"pictures", 130},        {L"movie calls", 140},  {L"peer data", 20},
 };
 constexpr size_t kShareWhole = 1000;
 // A run that the environment does not lengthen: seconds, not minutes.
-constexpr size_t kShortRunInputs = 1000;
+constexpr size_t kShortRunInputs = 600;
 constexpr uint64_t kShortRunSeed = 20261229;
 // Real time that one input may take before the run is taken for hung.
 constexpr auto kHangLimit = std::chrono::seconds(90);
@@ -214,6 +218,16 @@ std::vector<std::wstring> Changes(const Listing& before, const Listing& after)
             changed.push_back(path + L" (removed)");
     }
     return changed;
+}
+
+// The memory that the process has committed, which a leak beyond COM objects makes grow with the inputs.
+size_t PrivateBytes()
+{
+    PROCESS_MEMORY_COUNTERS_EX counters{.cb = sizeof(counters)};
+    return K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                                   sizeof(counters))
+               ? counters.PagefileUsage
+               : 0;
 }
 
 std::wstring Lower(std::wstring text)
@@ -375,6 +389,7 @@ protected:
     {
         const RunSettings& settings = Settings();
         const auto began = std::chrono::steady_clock::now();
+        const size_t memoryBefore = PrivateBytes();
         size_t ran = 0;
         const size_t count = settings.InputsOf(kind);
         ASSERT_GT(count, 0u) << "no share for this kind";
@@ -405,8 +420,10 @@ protected:
         const auto seconds =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count() /
             1000.0;
-        std::printf("[ MUTATION ] %ls: %zu inputs from #%zu, seed %llu, %.1f s\n", kind.c_str(), ran, settings.first,
-                    static_cast<unsigned long long>(settings.seed), seconds);
+        constexpr double kMegabyte = 1 << 20;
+        std::printf("[ MUTATION ] %ls: %zu inputs from #%zu, seed %llu, %.1f s, committed memory %.1f MB to %.1f MB\n",
+                    kind.c_str(), ran, settings.first, static_cast<unsigned long long>(settings.seed), seconds,
+                    static_cast<double>(memoryBefore) / kMegabyte, static_cast<double>(PrivateBytes()) / kMegabyte);
         if (!HasFailure())
             lastInput.clear();
     }
@@ -685,6 +702,65 @@ TEST_F(MutationTest, Pictures)
         ASSERT_TRUE(host().loop.Settle());
     });
     EXPECT_GT(kept, 0u) << "no changed picture was ever kept";
+}
+
+// A second-client contact's custom picture, fetched from his client over a long connection: the picture's bytes
+// changed, and the frames of the link (kind, length, the offered file's size and name, the pieces, the end) changed,
+// dropped or repeated as his client sends them.
+TEST_F(MutationTest, PeerData)
+{
+    constexpr DWORD kHal = Sandbox::PelmoPeers::kHal;
+    host().contacts.Self().product = IMProduct::Pelmo;
+    host().contacts.Add(kHal).product = IMProduct::Pelmo;
+    service = std::make_unique<Service>();
+    ASSERT_TRUE(service->Serve(host()));
+    Sandbox::PeerDirectory directory;
+    ASSERT_TRUE(host().peers.Join(directory.Address()));
+    ASSERT_EQ(StartInstalledPlugin(host(), true), S_OK);
+    const auto images = Com::Query<IContactImageMgr>(host().core.FindService(__uuidof(IContactImageMgr)));
+    ASSERT_TRUE(images);
+    const std::vector<std::string> samples = {Picture(kCornersGif), Picture(kTransparentGif), Picture(kBaselineJpg)};
+    size_t stored = 0;
+    Run(L"peer data", [&](Mutator& mutate, size_t) {
+        std::string picture = samples[mutate.Below(samples.size())];
+        if (!mutate.OneIn(4))
+            picture = mutate.Bytes(std::move(picture));
+        Sandbox::PelmoPeers peers(service->Udp().Port(), directory.Address());
+        const uint64_t framesSeed = mutate.Next();
+        const size_t spoilt = mutate.Pick<size_t>({0, 1, 1, 2, 4});
+        auto frames = std::make_shared<std::atomic<size_t>>(0);
+        peers.RewriteFrames([=](std::vector<BYTE>& frame) {
+            const size_t index = (*frames)++;
+            Mutator change(framesSeed + index);
+            if (spoilt == 0 || !change.OneIn(spoilt))
+                return;
+            switch (change.Below(3)) {
+            case 0:
+                frame.clear();
+                break;
+            case 1: {
+                const std::vector<BYTE> copy = frame;
+                frame.insert(frame.end(), copy.begin(), copy.end());
+                break;
+            }
+            default:
+                frame = change.Bytes(std::move(frame));
+                break;
+            }
+        });
+        ASSERT_TRUE(peers.ShowCustom(kHal, picture));
+        // His client tells of a new picture by its digest, as it answers once it is asked.
+        const std::string digest = Sandbox::Md5(picture);
+        std::vector<BYTE> answer = {2};
+        answer.insert(answer.end(), digest.begin(), digest.end());
+        ASSERT_TRUE(service->Udp().SendCommand({.from = kHal, .to = kSelfUin, .command = 0xAD, .body = answer}));
+        ASSERT_TRUE(SettleAll(2 * kSettleMs));
+        ComPtr<IYKData> record;
+        if (SUCCEEDED(images->GetContactData(kHal, &record)) &&
+            Bag::Get<BYTE>(record, ContactRecord::ImageType, 0) == ImageType::Custom)
+            ++stored;
+    });
+    EXPECT_GT(stored, 0u) << "no picture ever came whole";
 }
 
 // The movie's calls to the plug-in: the avatar movie in a chat window, as the sandbox's player sends them, changed
