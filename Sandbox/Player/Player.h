@@ -6,7 +6,8 @@
 // - the snapshot movie answers "getSnapshot" and "getSnapshotFromSWF" with a 140 x 226 JPG in the payload encoding;
 // - the snapshot movie also runs the head editor after "initEditor" (HeadEditor.h), which takes the left button;
 // - a picture that is played (a magic movie) runs a short show and then asks its host to close it;
-// - a picture in a higher layer lies over the movie.
+// - a picture in a higher layer lies over the movie;
+// - in the window mode "transparent" the stage is left uncovered, so that what lies behind shows through it.
 //
 // The movie's calls reach the advised sinks of the events' connection point after the call that caused them has
 // returned, from a message window of the player's own. Apartment-threaded: everything on the creating thread.
