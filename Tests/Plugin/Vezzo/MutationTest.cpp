@@ -35,6 +35,7 @@
 #include "Services/IVezzo2FileLoader.h"
 #include "Services/IVezzo2TSMgr.h"
 #include "Services/IVezzoMsgChannelMgr.h"
+#include "Services/IYKVezzoFileLoader.h"
 
 #include <psapi.h>
 
@@ -61,7 +62,7 @@ constexpr DWORD kStranger = 77777;
 
 // Each kind's share of a run's inputs, in thousandths: fewer where an input takes long, or the input is short.
 const std::map<std::wstring, size_t> kShares = {
-    {L"pushes", 210}, {L"client commands", 210}, {L"stamp replies", 30}, {L"xml cabinets", 130},
+    {L"pushes", 195}, {L"client commands", 195}, {L"stamp replies", 30}, {L"gif replies", 30}, {L"xml cabinets", 130},
     {L"news", 130},   {L"pictures", 130},        {L"movie calls", 140},  {L"peer data", 20},
 };
 constexpr size_t kShareWhole = 1000;
@@ -554,6 +555,64 @@ TEST_F(MutationTest, StampReplies)
         }
         service->Udp().ClearFaults();
     });
+}
+
+// Hears the answers of the GIF path's loader.
+class GifAnswers final : public Com::Object<IYKVezzoFileLoaderEvt> {
+public:
+    STDMETHODIMP OnVezzoFileReady(long type, DWORD, BSTR) override
+    {
+        ++count;
+        found = type != VezzoFileLoaderEvt::FAILED;
+        return S_OK;
+    }
+
+    int count = 0;
+    bool found = false;
+};
+
+// The older GIF path's datagram replies: the time stamp and digest of a user's GIF (fetch command 6) and the address
+// of the server that holds it (5), and then the GIF that comes from there. The address stays on loopback.
+TEST_F(MutationTest, GifReplies)
+{
+    using Sandbox::GifUsers;
+    for (const DWORD uin : {GifUsers::kEve, GifUsers::kFinn})
+        host().contacts.Add(uin).flags |= ContactFlag::Registered;
+    ASSERT_NO_FATAL_FAILURE(StartService());
+    size_t found = 0;
+    Run(L"gif replies", [&](Mutator& mutate, size_t) {
+        const uint64_t replySeed = mutate.Next();
+        const auto rewrite = [replySeed](const Sandbox::UdpRequest& request, std::vector<BYTE>& body) {
+            Mutator reply(replySeed + request.command);
+            if (reply.OneIn(3))
+                return;
+            body = reply.Bytes(std::move(body));
+            // Whatever the reply says, the picture is fetched from this machine only.
+            constexpr size_t kAddressAt = 13;
+            constexpr BYTE kLoopback[] = {127, 0, 0, 1};
+            if (request.command == GifUsers::kServerCommand && body.size() >= kAddressAt + sizeof(kLoopback))
+                std::ranges::copy(kLoopback, body.begin() + kAddressAt);
+        };
+        service->Udp().Inject(GifUsers::kStampCommand, {.rewrite = rewrite});
+        service->Udp().Inject(GifUsers::kServerCommand, {.rewrite = rewrite});
+        service->Http().Inject("", {.rewrite = [=](const Sandbox::HttpRequest&, Sandbox::HttpAnswer& answer) {
+                                   Mutator change(replySeed + 1);
+                                   if (change.OneIn(2))
+                                       answer.body = change.Bytes(std::move(answer.body));
+                               }});
+        const auto loader = Util::Core::GetService<IYKVezzoFileLoader>();
+        ASSERT_TRUE(loader);
+        const auto answers = Com::Make<GifAnswers>();
+        ASSERT_EQ(loader->GetFile(mutate.Pick<DWORD>({GifUsers::kEve, GifUsers::kFinn}), answers.Get(), TRUE), S_OK);
+        // An address reply that names somebody else leaves the sink to the user's next answer: only two are wrong.
+        ASSERT_TRUE(SettleAll());
+        EXPECT_LE(answers->count, 1);
+        if (answers->found)
+            ++found;
+        service->Udp().ClearFaults();
+        service->Http().ClearFaults();
+    });
+    EXPECT_GT(found, 0u) << "no GIF was ever found";
 }
 
 // The avatar and function XML as cabinets, their bytes changed or the XML inside them, or a cabinet of several files
