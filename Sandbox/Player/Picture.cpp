@@ -4,6 +4,7 @@
 
 #include <gdiplus.h>
 #include <shlwapi.h>
+#include <wincodec.h>
 #include <wininet.h>
 
 #include <cwctype>
@@ -109,24 +110,38 @@ std::optional<std::string> ReadResource(const std::wstring& location)
     return ReadFile(location);
 }
 
+// Decoded by the imaging component itself rather than by GDI+, whose decoder under Wine keeps a reference to its
+// stream, so that each picture would leave its bytes behind.
 std::shared_ptr<Picture> Picture::Decode(const std::string& bytes)
 {
     GdiPlus gdiPlus;
-    ComPtr<IStream> stream;
-    stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())));
-    if (!stream)
+    ComPtr<IWICImagingFactory> factory;
+    ComPtr<IWICStream> stream;
+    ComPtr<IWICBitmapDecoder> decoder;
+    ComPtr<IWICBitmapFrameDecode> frame;
+    ComPtr<IWICBitmapSource> pixels;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) ||
+        FAILED(factory->CreateStream(&stream)) ||
+        FAILED(stream->InitializeFromMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())),
+                                            static_cast<DWORD>(bytes.size()))) ||
+        FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnLoad, &decoder)) ||
+        FAILED(decoder->GetFrame(0, &frame)) ||
+        FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame.Get(), &pixels)))
         return nullptr;
-    // The decoder reads its stream lazily, so the picture is copied out of it at once.
-    Gdiplus::Bitmap decoded(stream.Get());
-    if (decoded.GetLastStatus() != Gdiplus::Ok || decoded.GetWidth() == 0 || decoded.GetHeight() == 0)
+    UINT width = 0, height = 0;
+    if (FAILED(pixels->GetSize(&width, &height)) || width == 0 || height == 0)
         return nullptr;
-    auto copy = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(decoded.GetWidth()),
-                                                  static_cast<INT>(decoded.GetHeight()), PixelFormat32bppARGB);
-    {
-        Gdiplus::Graphics graphics(copy.get());
-        graphics.DrawImage(&decoded, 0, 0, static_cast<INT>(decoded.GetWidth()), static_cast<INT>(decoded.GetHeight()));
-    }
-    if (copy->GetLastStatus() != Gdiplus::Ok)
+    auto copy =
+        std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(width), static_cast<INT>(height), PixelFormat32bppARGB);
+    Gdiplus::Rect whole(0, 0, static_cast<INT>(width), static_cast<INT>(height));
+    Gdiplus::BitmapData data{};
+    if (copy->GetLastStatus() != Gdiplus::Ok ||
+        copy->LockBits(&whole, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+        return nullptr;
+    const HRESULT copied = pixels->CopyPixels(nullptr, static_cast<UINT>(data.Stride),
+                                              static_cast<UINT>(data.Stride) * height, static_cast<BYTE*>(data.Scan0));
+    copy->UnlockBits(&data);
+    if (FAILED(copied))
         return nullptr;
     return std::shared_ptr<Picture>(new Picture(std::move(copy)));
 }

@@ -8,6 +8,7 @@
 #include "Messenger/ChatWindow.h"
 #include "Messenger/Windows.h"
 #include "Services/IVezzoFileMgr.h"
+#include "Support/HeapInUse.h"
 
 namespace Bench {
 
@@ -32,7 +33,6 @@ struct Counts {
     long objects = 0;
     DWORD gdi = 0;
     DWORD user = 0;
-    // The bytes of the blocks in use in every heap of the process.
     double heap = 0;
 };
 
@@ -57,24 +57,6 @@ DWORD UserHandles()
         count += IsMenu(reinterpret_cast<HMENU>(handle)) ? 1 : 0;
     }
     return count;
-}
-
-double HeapInUse()
-{
-    std::vector<HANDLE> heaps(GetProcessHeaps(0, nullptr) + 16);
-    heaps.resize(GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));
-    double bytes = 0;
-    for (const HANDLE heap : heaps) {
-        if (!HeapLock(heap))
-            continue;
-        PROCESS_HEAP_ENTRY entry{};
-        while (HeapWalk(heap, &entry)) {
-            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
-                bytes += entry.cbData;
-        }
-        HeapUnlock(heap);
-    }
-    return bytes;
 }
 
 Counts Count()

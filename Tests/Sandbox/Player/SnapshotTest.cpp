@@ -1,4 +1,5 @@
 #include "Sandbox/Player/PlayerFixture.h"
+#include "Support/HeapInUse.h"
 
 #include <tinyxml.h>
 
@@ -170,6 +171,23 @@ TEST_F(SnapshotTest, ThePayloadKeepsTheRequestWholeAndTheImageTrue)
                                    static_cast<int>((snapshot.rows[i] >> shift) & 0xFF));
     }
     EXPECT_LT(difference / static_cast<long>(avatar.rows.size() * 3), 6) << "a JPEG differs only a little";
+}
+
+// Each snapshot decodes every item of the outfit; amy's nine come to some 20 KB, which a decoder that kept its input
+// would leave behind every time. The first snapshots also fill the heap's list of blocks whose release it delays when
+// it checks for use after free.
+TEST_F(SnapshotTest, SnapshotsOneAfterAnotherLeaveNoMemoryBehind)
+{
+    constexpr int kWarmUp = 30;
+    constexpr int kSnapshots = 50;
+    constexpr double kAllowedGrowth = 100 * 1024;
+    const std::wstring request = GetSnapshot(SandboxFile(L"Service\\outfits\\amy.xml"), cache.Folder());
+    for (int i = 0; i < kWarmUp; ++i)
+        ASSERT_EQ(Snapshot(request).result, 0);
+    const double before = HeapInUse();
+    for (int i = 0; i < kSnapshots; ++i)
+        ASSERT_EQ(Snapshot(request).result, 0);
+    EXPECT_LT(HeapInUse() - before, kAllowedGrowth);
 }
 
 TEST_F(SnapshotTest, ReportsWhatKeptTheSnapshotFromBeingMade)
