@@ -40,8 +40,11 @@ private:
 // the host into what it serves (a posted task, the due timers, a window's message), and each timed.
 class TimedLoop {
 public:
+    using OnCall = std::function<void(double ms)>;
+
     // Dispatches until the condition holds or the limit passes; false then. With times, each dispatch is added.
     bool RunUntil(const std::function<bool()>& condition, double limitMs, CallTimes* times = nullptr);
+    bool RunUntil(const std::function<bool()>& condition, double limitMs, const OnCall& onCall);
     // Dispatches for that long.
     void RunFor(double ms, CallTimes* times = nullptr);
 };
@@ -89,9 +92,11 @@ public:
     size_t Updates(DWORD uin) const;
     // The last one's "nDownloadReulst"; -1 for none.
     int LastResult(DWORD uin) const;
-    // When the last item of a refresh had arrived (the plug-in's log says so), on NowMs; 0 until it has.
+    // When the last item that a user waited for was stored (the plug-in's log says so), on NowMs; 0 until then.
     double ItemsCompleteAt() const;
     void ForgetItemsComplete();
+    // How many snapshots the plug-in has asked the player for.
+    size_t SnapshotsAsked() const;
     bool TimeStampsFetched() const;
 
     Host::Runtime& Host() { return *m_host; }

@@ -32,16 +32,23 @@ Result CallsWhileLoading()
     }
     stage.Service().Http().Inject("", {.delay = kServerDelay});
     const auto files = Util::Core::GetService<IVezzoFileMgr>();
-    CallTimes times;
+    // The calls in which the player drew a snapshot, and the others.
+    CallTimes times, snapshots, others;
+    size_t asked = stage.SnapshotsAsked();
+    const auto add = [&](double ms) {
+        times.Add(ms);
+        (stage.SnapshotsAsked() != asked ? snapshots : others).Add(ms);
+        asked = stage.SnapshotsAsked();
+    };
     const double begin = NowMs();
     for (const DWORD uin : options.contacts) {
         const double start = NowMs();
         files->UpdateVezzo(uin, TRUE);
-        times.Add(NowMs() - start);
+        add(NowMs() - start);
     }
     const bool loaded = stage.loop.RunUntil(
         [&] { return std::ranges::all_of(options.contacts, [&](DWORD uin) { return stage.Updates(uin) > 0; }); },
-        kLimitMs, &times);
+        kLimitMs, add);
     const double took = NowMs() - begin;
     if (!loaded || !std::ranges::all_of(options.contacts, [&](DWORD uin) { return stage.LastResult(uin) == 0; })) {
         result.figure = L"not every avatar loaded";
@@ -51,7 +58,11 @@ Result CallsWhileLoading()
     result.figure = Fixed(p99, 1) + L" ms";
     result.met = p99 < kFrameMs;
     result.notes = {std::to_wstring(times.Count()) + L" calls in " + Fixed(took, 0) + L" ms; median " +
-                    Fixed(times.Percentile(0.5), 2) + L" ms, longest " + Fixed(times.Max(), 1) + L" ms"};
+                        Fixed(times.Percentile(0.5), 2) + L" ms, longest " + Fixed(times.Max(), 1) + L" ms",
+                    std::to_wstring(snapshots.Count()) + L" calls in which the player drew a snapshot: median " +
+                        Fixed(snapshots.Percentile(0.5), 1) + L" ms, longest " + Fixed(snapshots.Max(), 1) + L" ms",
+                    L"the other calls: 99th percentile " + Fixed(others.Percentile(0.99), 1) + L" ms, longest " +
+                        Fixed(others.Max(), 1) + L" ms"};
     return result;
 }
 

@@ -158,7 +158,8 @@ Result FillAndRefresh(Result* refresh)
     fill.met = fillRatio <= kFillGoal;
     fill.notes = {L"median of " + std::to_wstring(kFillRuns) + L": " + Fixed(filledMs, 0) +
                       L" ms until the last item is stored, " + Fixed(bareMs, 0) + L" ms the bare downloads",
-                  L"the avatar-update event, after the snapshot: " + Fixed(answeredMs, 0) + L" ms"};
+                  L"the avatar-update event, after the player has drawn the snapshot: " + Fixed(answeredMs, 0) +
+                      L" ms"};
 
     // Each user again, now that his files are current.
     std::vector<double> refreshed, probed;

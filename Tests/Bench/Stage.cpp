@@ -14,8 +14,10 @@ namespace Bench {
 namespace {
 
 constexpr wchar_t kStampsFetched[] = L"6D0A7947-1738-4b3c-B064-88927E558898";
-// What the loader logs once the last item that a user waited for has arrived, before it asks for the snapshot.
-constexpr wchar_t kItemsComplete[] = L"更新形象成功，那么这里要重新刷一下关联表情的缓存";
+// What the loader logs once no item is left that a user waits for.
+constexpr wchar_t kItemsComplete[] = L"NotifyDownloadCompleteItem uSize = 0";
+// What the snapshot logs as it asks the player, which draws the picture inside that call.
+constexpr wchar_t kSnapshotAsked[] = L"快照CallFunction:";
 constexpr DWORD kSelf = Sandbox::Service::kAmy;
 constexpr wchar_t kFunctions[] = L"functions.xml";
 // How long a log-in may take, the datagram time stamps' four seconds' wait included.
@@ -53,6 +55,7 @@ public:
     std::map<DWORD, std::pair<size_t, int>> updates;
     bool stampsFetched = false;
     double itemsCompleteAt = 0;
+    size_t snapshotsAsked = 0;
 };
 
 double NowMs()
@@ -93,6 +96,8 @@ Stage::Stage(const StageOptions& options) : m_options(options), m_dataFolder(New
     m_host->journal.onLog = [this](const Host::LogLine& line) {
         if (line.text == kItemsComplete)
             m_listener->itemsCompleteAt = NowMs();
+        if (line.text.starts_with(kSnapshotAsked))
+            ++m_listener->snapshotsAsked;
     };
     for (const auto& [id, text] : m_service->Settings())
         m_host->strings.Set(L"Vezzo:" + id, text);
@@ -154,6 +159,11 @@ void Stage::ForgetItemsComplete()
     m_listener->itemsCompleteAt = 0;
 }
 
+size_t Stage::SnapshotsAsked() const
+{
+    return m_listener->snapshotsAsked;
+}
+
 bool Stage::TimeStampsFetched() const
 {
     return m_listener->stampsFetched;
@@ -184,10 +194,17 @@ double CallTimes::Percentile(double p) const
 
 bool TimedLoop::RunUntil(const std::function<bool()>& condition, double limitMs, CallTimes* times)
 {
+    return RunUntil(condition, limitMs, [times](double ms) {
+        if (times)
+            times->Add(ms);
+    });
+}
+
+bool TimedLoop::RunUntil(const std::function<bool()>& condition, double limitMs, const OnCall& onCall)
+{
     const double giveUp = NowMs() + limitMs;
     while (!condition()) {
-        const double now = NowMs();
-        if (now > giveUp)
+        if (NowMs() > giveUp)
             return false;
         MSG message;
         if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -197,8 +214,7 @@ bool TimedLoop::RunUntil(const std::function<bool()>& condition, double limitMs,
         const double start = NowMs();
         TranslateMessage(&message);
         DispatchMessageW(&message);
-        if (times)
-            times->Add(NowMs() - start);
+        onCall(NowMs() - start);
     }
     return true;
 }
