@@ -76,6 +76,8 @@ public:
     {
         if (!m_root)
             return true;
+        if (m_unreadable)
+            return false;
         if (m_damaged && !SetAside())
             return false;
         std::string text = StoreText::Write(m_root.Get());
@@ -97,13 +99,17 @@ private:
         if (!FS::IsFileExist(m_path))
             return;
         const std::optional<std::vector<BYTE>> bytes = Util::FS::ReadWholeFile(m_path);
-        ComPtr<IYKData> read;
-        if (bytes)
-            read = StoreText::Read({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
+        if (!bytes) {
+            // A file that the disk would not give up is not known to be damaged: it stays as it is, for the next run,
+            // and this run's changes to the store are what is lost.
+            Journal::Log(L"A store cannot be read; it starts empty and is not saved: " + m_path);
+            m_unreadable = true;
+            return;
+        }
+        const ComPtr<IYKData> read = StoreText::Read({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
         if (!read) {
             // Written over, the file would be lost for good: it goes aside first, and the store starts empty.
-            Journal::Log(bytes ? L"A store is damaged and starts empty: " + m_path
-                               : L"A store cannot be read and starts empty: " + m_path);
+            Journal::Log(L"A store is damaged and starts empty: " + m_path);
             m_damaged = true;
             SetAside();
             return;
@@ -136,6 +142,8 @@ private:
     std::string m_saved;
     // The file on disk is damaged and still in its place.
     bool m_damaged = false;
+    // The file on disk could not be read, and is left alone.
+    bool m_unreadable = false;
 };
 
 namespace {

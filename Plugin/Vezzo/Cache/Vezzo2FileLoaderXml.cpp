@@ -70,7 +70,13 @@ constexpr wchar_t kReportLogicFailure[] = L"41D83413-43B0-4348-A4F9-8EA1905559C1
 struct CabinetContext {
     LPCWSTR target;
     int files = 0;
+    // Of the file extracted, as the cabinet records it.
+    DWORD size = 0;
 };
+
+// Where the file is written until it is whole: a file cut short by a bad disk or a crash must never stand under the
+// target's name, which a waiting face map is read by at the next start.
+constexpr wchar_t kExtractingSuffix[] = L"~";
 
 UINT CALLBACK OnCabinetFile(PVOID context, UINT notification, UINT_PTR param1, UINT_PTR)
 {
@@ -79,7 +85,10 @@ UINT CALLBACK OnCabinetFile(PVOID context, UINT notification, UINT_PTR param1, U
         auto& file = *reinterpret_cast<FILE_IN_CABINET_INFO_W*>(param1);
         wcsncpy(file.FullTargetName, cabinet.target, MAX_PATH - 1);
         file.FullTargetName[MAX_PATH - 1] = L'\0';
-        return ++cabinet.files == 1 ? FILEOP_DOIT : FILEOP_SKIP;
+        if (++cabinet.files != 1)
+            return FILEOP_SKIP;
+        cabinet.size = file.FileSize;
+        return FILEOP_DOIT;
     }
     if (notification == SPFILENOTIFY_FILEEXTRACTED) {
         // A file that could not be written ends the extraction as failed.
@@ -99,17 +108,26 @@ BOOL ExtractCabFile(LPCWSTR source, LPCWSTR target)
 {
     const CYKStringW sourceKey = GetOSRootKey() + TextOf(source);
     const CYKStringW targetKey = GetOSRootKey() + TextOf(target);
+    const CYKStringW extracting = TextOf(target) + kExtractingSuffix;
+    const CYKStringW extractingKey = GetOSRootKey() + extracting;
     // A target that a cabinet's file name cannot hold would be extracted elsewhere, cut short.
-    if (!source || !target || wcslen(target) >= MAX_PATH || !FS::IsFileExist(sourceKey))
+    if (!source || !target || extracting.size() >= MAX_PATH || !FS::IsFileExist(sourceKey))
         return FALSE;
     if (const CYKStringW folder = Util::FS::GetParentDir(targetKey); !FS::IsDirectoryExist(folder))
         FS::CreateDirectoryW(folder);
     // What an earlier extraction left must not pass for this one's result.
     FS::DeleteFileW(targetKey);
-    CabinetContext context{target};
-    if (!SetupIterateCabinetW(source, 0, OnCabinetFile, &context))
+    FS::DeleteFileW(extractingKey);
+    CabinetContext context{extracting.c_str()};
+    // The library may report success for a file that it could not write whole, so its size is checked as well.
+    FS::FileStatus written{};
+    if (!SetupIterateCabinetW(source, 0, OnCabinetFile, &context) || context.files == 0 ||
+        !FS::GetStatus(extractingKey, &written) || written.size != context.size ||
+        !FS::MoveFileW(extractingKey, targetKey)) {
+        FS::DeleteFileW(extractingKey);
         return FALSE;
-    return context.files > 0 && FS::IsFileExist(targetKey);
+    }
+    return TRUE;
 }
 
 STDMETHODIMP CVezzo2FileLoader::ExtractCab(BSTR source, BSTR target)

@@ -249,6 +249,29 @@ TEST_F(StoresTest, ADamagedFileThatCannotBeSetAsideIsNotWrittenOver)
     EXPECT_NE(ReadFile(StoreFile(L"Image")).find("byte cType 2\n"), std::string::npos);
 }
 
+// A bad moment of the disk is no damage: the file stays, and this run's changes are what is lost.
+TEST_F(StoresTest, AFileThatCannotBeReadIsLeftAloneAndReadByTheNextRun)
+{
+    Record(Store(L"Image").Get(), 1)->Set(L"cType", BYTE{2});
+    Restart();
+    const std::string whole = ReadFile(StoreFile(L"Image"));
+
+    host().files.admit = [](Host::FileOperation operation, const std::wstring&) {
+        return operation != Host::FileOperation::Read;
+    };
+    const ComPtr<IHostDataStore> store = Store(L"Image");
+    ComPtr<IYKData> record;
+    EXPECT_FAILED(store->GetRecord(1, &record));
+    host().files.admit = nullptr;
+    Record(store.Get(), 3)->Set(L"cType", BYTE{1});
+    EXPECT_EQ(store->Commit(), E_FAIL);
+    Restart();
+    EXPECT_EQ(ReadFile(StoreFile(L"Image")), whole);
+    EXPECT_FALSE(std::filesystem::exists(StoreFile(L"Image") + L".damaged"));
+    ASSERT_EQ(Store(L"Image")->GetRecord(1, &record), S_OK);
+    EXPECT_EQ(Bag::Find<BYTE>(record, L"cType"), BYTE{2});
+}
+
 TEST_F(StoresTest, AnInterruptedSaveLeavesTheOldFileWhole)
 {
     const ComPtr<IHostDataStore> store = Store(L"UserTimeStamp");

@@ -3,6 +3,7 @@
 #include "Sdk/Client.h"
 #include "Server/Service.h"
 #include "Services/IYKVezzoActionMgr.h"
+#include "Support/FileFaults.h"
 
 #include <random>
 
@@ -666,6 +667,31 @@ TEST_F(LoaderTest, ExtractsTheFirstFileOfACabinetUnderTheTargetsName)
     EXPECT_EQ(extract(two, tooLong), E_FAIL);
     if (const auto empty = Sandbox::MakeCabinet({})) {
         EXPECT_EQ(extract(write(L"empty.cab", *empty), target), E_FAIL);
+    }
+}
+
+// The library may report success for a file it could not write whole: whatever operation fails, the target is the
+// whole file or absent.
+TEST_F(LoaderTest, AnExtractionThatABadDiskCutsShortLeavesNoTarget)
+{
+    const std::wstring folder = FS::ConvertToPureFile(GetGlobalDataMiscDir());
+    const std::string content(100000, 'x');
+    const std::string cabinet = *Sandbox::MakeCabinet({{"first.xml", content}});
+    Util::FS::WriteWholeFile(GetOSRootKey() + folder + L"big.cab", std::vector<BYTE>(cabinet.begin(), cabinet.end()));
+    const std::wstring target = folder + L"out\\target.xml";
+    FileFaults faults(folder);
+    for (unsigned n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        faults.Arm(FileFaults::Mode::Fail, n);
+        const HRESULT result = loader->ExtractCab(MakeYKBSTR(folder + L"big.cab"), MakeYKBSTR(target));
+        faults.Disarm();
+        const auto extracted = Content(GetOSRootKey() + target);
+        if (result == S_OK)
+            EXPECT_EQ(extracted, std::optional(std::vector<BYTE>(content.begin(), content.end())));
+        else
+            EXPECT_FALSE(extracted);
+        if (!faults.Fired())
+            break;
     }
 }
 
