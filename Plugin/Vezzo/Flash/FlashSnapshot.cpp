@@ -165,14 +165,10 @@ std::optional<int> CFlashSnapshot::ReadAnswer(const CYKStringW& request)
 int CFlashSnapshot::WritePicture(const CYKStringW& payload)
 {
     const std::vector<BYTE> bytes = MovieCall::DecodePayload(payload);
-    {
-        const ComPtr<IYKFile> file = FS::CreateFileW(m_outputFile, FS::OpenMode::Write);
-        if (!file)
-            return SnapshotResult::NotStored;
-        if (SUCCEEDED(file->Write(bytes.data(), static_cast<DWORD>(bytes.size()))))
-            return SnapshotResult::Success;
-    }
-    // A picture cut short would pass for a snapshot.
+    // Written aside and renamed, since a picture cut short by a crash would pass for a snapshot.
+    if (Util::FS::WriteWholeFile(m_outputFile, bytes))
+        return SnapshotResult::Success;
+    // Nor may the one before pass for this one.
     FS::DeleteFileW(m_outputFile);
     return SnapshotResult::NotStored;
 }

@@ -220,6 +220,18 @@ TEST_F(FlashSnapshotTest, APictureThatCannotBeWrittenWholeLeavesNoFile)
     EXPECT_THAT(sink->results, ElementsAre(L"avatar 5"));
     EXPECT_FALSE(FS::IsFileExist(output));
 
+    // Nothing is ever written under the picture's own name, which a crash would leave cut short.
+    std::vector<Host::FileOperation> onThePicture;
+    host().files.admit = [&](Host::FileOperation operation, const std::wstring& path) {
+        if (path == FS::ConvertToPureFile(output))
+            onThePicture.push_back(operation);
+        return true;
+    };
+    CallSink(*snapshot, Reply(L"onSnapshotData", 0, 3, picture));
+    host().files.admit = nullptr;
+    EXPECT_THAT(onThePicture, ElementsAre(Host::FileOperation::Move));
+    EXPECT_TRUE(FS::IsFileExist(output));
+
     // A file that cannot be created at all.
     sink->results.clear();
     output = L"GlobalDataMisc:..\\..\\outside.jpg";
