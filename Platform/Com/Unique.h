@@ -28,6 +28,12 @@ using UniqueMemoryDc = Unique<HDC, DeleteDC>;
 template <class Handle>
 using UniqueGdi = Unique<Handle, DeleteObject>;
 
+// CreateFile fails with INVALID_HANDLE_VALUE rather than null; the holder is empty then, and closes nothing.
+inline UniqueHandle FileHandle(HANDLE handle)
+{
+    return UniqueHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
 // Runs a function when the scope ends, however it ends.
 template <class Function>
 class [[nodiscard]] ScopeExit {

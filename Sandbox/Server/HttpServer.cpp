@@ -190,7 +190,7 @@ public:
     // The connection of the request that the calling thread handles.
     static socket_t CurrentConnection() { return t_connection; }
 
-    ~Listener() { Stop(); }
+    ~Listener() override { Stop(); }
 
     void Start()
     {
@@ -284,7 +284,7 @@ HttpRequest Record(const httplib::Request& request)
     return record;
 }
 
-void SendCut(httplib::Response& response, std::string body, std::string contentType, size_t cutAfter)
+void SendCut(httplib::Response& response, std::string body, const std::string& contentType, size_t cutAfter)
 {
     const size_t length = body.size();
     response.set_content_provider(length, contentType,
@@ -323,7 +323,8 @@ HttpServer::HttpServer(std::wstring folder)
         if (fault && fault->status)
             answer.status = *fault->status;
         for (const auto& [name, value] : fault ? fault->headers : HttpHeaders()) {
-            std::erase_if(answer.headers, [&](const auto& header) { return EqualsNoCase(header.first, name); });
+            std::erase_if(answer.headers,
+                          [&key = name](const auto& header) { return EqualsNoCase(header.first, key); });
             if (!value.empty())
                 answer.headers.emplace_back(name, value);
         }
@@ -348,7 +349,7 @@ HttpServer::HttpServer(std::wstring folder)
         if (fault && fault->cutAfter && *fault->cutAfter < answer.body.size())
             SendCut(response, std::move(answer.body), contentType, *fault->cutAfter);
         else
-            response.set_content(std::move(answer.body), contentType);
+            response.set_content(answer.body, contentType);
     };
     m_listener->Get(".*", serve);
     m_listener->Post(".*", serve);

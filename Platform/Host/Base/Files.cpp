@@ -289,12 +289,10 @@ bool WriteNew(const std::wstring& path, std::span<const BYTE> content)
 {
     if (!Admit(FileOperation::Write, path))
         return false;
-    Com::UniqueHandle handle(
+    Com::UniqueHandle handle = Com::FileHandle(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (handle.get() == INVALID_HANDLE_VALUE) {
-        handle.release();
+    if (!handle)
         return false;
-    }
     for (std::span<const BYTE> left = content; !left.empty();) {
         DWORD written = 0;
         const auto chunk = static_cast<DWORD>(std::min<size_t>(left.size(), 1 << 20));
@@ -424,12 +422,10 @@ try {
                          : (bits & kModeWrite)   ? GENERIC_WRITE
                                                  : GENERIC_READ;
     const DWORD disposition = !create ? OPEN_EXISTING : (bits & kModeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
-    Com::UniqueHandle handle(
+    Com::UniqueHandle handle = Com::FileHandle(
         ::CreateFileW(file.c_str(), access, Sharing(bits), nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (handle.get() == INVALID_HANDLE_VALUE) {
-        handle.release();
+    if (!handle)
         return nullptr;
-    }
     return Com::Make<File>(std::move(handle), file);
 } catch (const std::bad_alloc&) {
     return nullptr;
@@ -534,13 +530,11 @@ bool UpdateFileLastAccessTime(const CYKStringW& path)
     const std::wstring file = Resolve(path);
     if (!Admit(FileOperation::Write, file))
         return false;
-    Com::UniqueHandle handle(::CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (handle.get() == INVALID_HANDLE_VALUE) {
-        handle.release();
+    const Com::UniqueHandle handle = Com::FileHandle(
+        ::CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle)
         return false;
-    }
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
     return SetFileTime(handle.get(), nullptr, &now, nullptr);

@@ -26,7 +26,7 @@ bool Contains(std::span<const BYTE> content, const char (&text)[N], int width, b
         for (int b = 0; b < width; ++b)
             pattern.push_back((bigEndian ? b == width - 1 : b == 0) ? static_cast<BYTE>(text[i]) : 0);
     }
-    return std::ranges::search(content, pattern).begin() != content.end();
+    return std::search(content.begin(), content.end(), pattern.begin(), pattern.end()) != content.end();
 }
 
 // In one byte to a character, or in UTF-16 of either order.

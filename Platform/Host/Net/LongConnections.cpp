@@ -277,7 +277,7 @@ void LongConnections::Greeted(const std::shared_ptr<PeerLink>& link, std::span<c
     });
 }
 
-void LongConnections::AskVouch(PeerLink* caller, std::shared_ptr<PeerLink> voucher)
+void LongConnections::AskVouch(PeerLink* caller, const std::shared_ptr<PeerLink>& voucher)
 {
     const auto found = m_vouching.find(caller);
     if (found == m_vouching.end()) {

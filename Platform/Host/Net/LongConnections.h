@@ -78,7 +78,7 @@ public:
 private:
     void Arrived(UINT_PTR handle);
     void Greeted(const std::shared_ptr<PeerLink>& link, std::span<const BYTE> hello);
-    void AskVouch(PeerLink* caller, std::shared_ptr<PeerLink> voucher);
+    void AskVouch(PeerLink* caller, const std::shared_ptr<PeerLink>& voucher);
     void Vouched(PeerLink* caller, bool vouched);
     void Offer(PeerOffer offer);
     void AnswerVouch(const std::shared_ptr<PeerLink>& link, std::span<const BYTE> question);

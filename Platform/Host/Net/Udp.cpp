@@ -74,7 +74,7 @@ void Udp::Disconnect()
     m_logInWork.reset();
     m_socket.reset();
     for (auto& [sequence, pending] : m_pending)
-        pending.timeout = m_loop.After(0, [this, sequence] { TimeOut(sequence); });
+        pending.timeout = m_loop.After(0, [this, key = sequence] { TimeOut(key); });
 }
 
 bool Udp::IsConnected() const

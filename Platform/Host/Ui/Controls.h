@@ -45,6 +45,7 @@ protected:
 template <class Main>
 class ContentOf : public ElementOf<Main>, public ContentBase {
 public:
+    // NOLINTBEGIN(modernize-use-override): these override only for the kinds that have the interface.
     // IGFStatic, for the kinds that have it.
     STDMETHODIMP SetText(const CYKStringW& text)
     try {
@@ -72,6 +73,7 @@ public:
         return result;
     }
     COM_CATCH_RETURN()
+    // NOLINTEND(modernize-use-override)
 
     std::vector<std::wstring> ShownTexts() override
     {

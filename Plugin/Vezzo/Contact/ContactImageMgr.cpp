@@ -160,8 +160,9 @@ void CContactImageMgr::UpdateDisplayImageType(DWORD uin, IYKData* record, BOOL f
             type = ImageType::Avatar;
     } else {
         const bool contactPelmo = IsPelmoUserByData(uin, record);
+        // The cases stay apart, in the order that decides between them.
         if (selfPelmo && !contactPelmo)
-            type = ImageType::System;
+            type = ImageType::System; // NOLINT(bugprone-branch-clone)
         else if (!selfPelmo && !contactPelmo)
             type = ImageType::Avatar;
         else if (!selfPelmo && type == ImageType::Custom)

@@ -78,10 +78,17 @@ private:
     template <class Method>
     static const void* CodeAddress(Owner* owner, Method handler)
     {
+#ifdef __clang__
+        // Clang, which only analyses this code, has no bound member pointer conversion.
+        (void)owner;
+        (void)handler;
+        return nullptr;
+#else
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
         return reinterpret_cast<const void*>(owner->*handler);
 #pragma GCC diagnostic pop
+#endif
     }
 
     Owner* m_owner = nullptr;

@@ -27,9 +27,7 @@ CYKStringW GenerateCallFunctionCmdV(const CYKStringW& function, LPCWSTR types,
 template <class T>
 FlashArgument ToFlashArgument(const T& value)
 {
-    if constexpr (std::is_same_v<T, bool>)
-        return static_cast<LONGLONG>(value);
-    else if constexpr (std::is_floating_point_v<T>)
+    if constexpr (std::is_floating_point_v<T>)
         return static_cast<double>(value);
     else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)
         return static_cast<LONGLONG>(value);

@@ -145,7 +145,7 @@ HRESULT CEditPersonalImageWnd::Create(IGFElement* parent, DWORD /*flag*/)
     return S_OK;
 }
 
-int CEditPersonalImageWnd::LoadImage(CYKStringW /*ignored*/, CYKStringW path)
+int CEditPersonalImageWnd::LoadImage(const CYKStringW& /*ignored*/, const CYKStringW& path)
 {
     m_strSourceFile = path;
     DeleteRenderedFile();

@@ -31,7 +31,7 @@ public:
     HRESULT Create(IGFElement* parent, DWORD flag);
     // 1 when the picture is a GIF, which is shown as it is; otherwise 0. A picture that cannot be decoded shows the
     // format message and leaves nothing for OK to store.
-    int LoadImage(CYKStringW ignored, CYKStringW path);
+    int LoadImage(const CYKStringW& ignored, const CYKStringW& path);
     // Until the frame closes. Nothing without a frame.
     void DoModal(HWND owner);
 

@@ -9,7 +9,7 @@ protected:
     Host::Loop& loop() { return host().loop; }
 
     // Notes the name and the moment of each task that runs.
-    Host::Loop::Task Note(std::wstring name)
+    Host::Loop::Task Note(const std::wstring& name)
     {
         return [this, name] { ran.push_back(name + L"@" + std::to_wstring(loop().Now())); };
     }

@@ -485,7 +485,7 @@ TEST(CxImage, CopiesWithOrWithoutPixels)
     CxImage moved = Decoded(kCornersBmp);
     const CxImage taken(std::move(moved));
     ExpectCorners(taken);
-    EXPECT_FALSE(moved.IsValid());
+    EXPECT_FALSE(moved.IsValid()); // NOLINT(bugprone-use-after-move): what a move leaves is checked here.
     EXPECT_TRUE(CxImage(taken).Destroy());
 }
 

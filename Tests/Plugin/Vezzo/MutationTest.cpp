@@ -628,7 +628,7 @@ TEST_F(MutationTest, XmlCabinetsAndItems)
     size_t installed = 0;
     Run(L"xml cabinets", [&](Mutator& mutate, size_t) {
         const uint64_t answerSeed = mutate.Next();
-        const std::string sample = samples[mutate.Below(samples.size())];
+        const std::string& sample = samples[mutate.Below(samples.size())];
         const std::string avatarPath = Service::XmlPath(kBen, Service::XmlKind::Avatar);
         const std::string functionPath = Service::XmlPath(kBen, Service::XmlKind::Function);
         service->Http().Inject(

@@ -8,8 +8,6 @@
 
 namespace {
 
-using Sandbox::HttpFault;
-
 class HttpServerTest : public HostTest, public CYKHttpDownloadSink {
 protected:
     void SetUp() override

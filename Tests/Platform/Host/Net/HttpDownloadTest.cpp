@@ -8,7 +8,6 @@
 
 namespace {
 
-using Sandbox::HttpAnswer;
 using Sandbox::HttpFault;
 
 // Counts the completions, and does what a test asks from inside them.

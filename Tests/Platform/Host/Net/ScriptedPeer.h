@@ -12,6 +12,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -51,9 +53,9 @@ public:
         m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         sockaddr_in address = Loopback(0);
         int length = sizeof(address);
-        bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-        listen(m_listener, 4);
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        if (bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+            listen(m_listener, 4) != 0 || getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "The scripted peer cannot listen on loopback";
         m_port = ntohs(address.sin_port);
     }
     ScriptedPeer(const ScriptedPeer&) = delete;

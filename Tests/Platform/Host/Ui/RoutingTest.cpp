@@ -17,7 +17,7 @@ std::ostream& operator<<(std::ostream& out, const Heard& heard)
 
 // Notes the messages of the kinds asked for that an element hears, its own and its descendants'.
 ComPtr<MessageSink> Listen(IGFElement* element, std::vector<Heard>& heard, std::initializer_list<UINT> ids,
-                           std::function<void(GFMessage&)> also = {})
+                           const std::function<void(GFMessage&)>& also = {})
 {
     auto sink = Com::Make<MessageSink>([&heard, ids = std::vector<UINT>(ids), also](IGFElement* source, GFMessage& m) {
         if (std::find(ids.begin(), ids.end(), m.id) != ids.end())

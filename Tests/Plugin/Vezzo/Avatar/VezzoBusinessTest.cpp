@@ -9,11 +9,9 @@
 #include "Services/IYKVezzoFileLoader.h"
 
 using namespace BusinessTesting;
-using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
-using testing::Not;
 
 namespace {
 

@@ -5,7 +5,6 @@
 
 using namespace WrapperTesting;
 using testing::ElementsAre;
-using testing::HasSubstr;
 using testing::IsEmpty;
 
 namespace {

@@ -15,7 +15,6 @@ using testing::IsEmpty;
 using testing::Not;
 using testing::Pair;
 using testing::UnorderedElementsAre;
-using testing::UnorderedElementsAreArray;
 
 namespace {
 

@@ -10,7 +10,6 @@
 namespace {
 
 using testing::ElementsAre;
-using testing::ElementsAreArray;
 using testing::IsEmpty;
 
 constexpr wchar_t kIdleCall[] = L"CYKIdleCallback<class CVezzoFileAccessTimeModify>::OnIdle";

@@ -75,7 +75,7 @@ protected:
     }
 
     // The other client answers the image-type request with that body; none for no answer but the receipt.
-    void PlayFriend(std::optional<std::vector<BYTE>> answer)
+    void PlayFriend(const std::optional<std::vector<BYTE>>& answer)
     {
         server->SetPeer(kFriend, true);
         server->HandlePeers([this, answer](const Sandbox::ClientCommand& command) {

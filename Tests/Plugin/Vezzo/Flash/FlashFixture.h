@@ -148,7 +148,7 @@ public:
     }
 
     // As the container passes on an event of the control: the arguments in the dispatch order, the last first.
-    HRESULT Fire(DISPID dispid, std::vector<std::wstring> arguments)
+    HRESULT Fire(DISPID dispid, const std::vector<std::wstring>& arguments)
     {
         if (!target)
             return S_FALSE;

@@ -9,7 +9,6 @@
 #include "Sandbox/Player/PlayerFixture.h"
 
 using namespace FlashTesting;
-using testing::ElementsAre;
 
 namespace {
 

@@ -230,7 +230,7 @@ TEST_F(ChatWindowNewsTest, AnOpeningChatWindowIsOfferedTheNewsInOneLineAndInTwo)
         } expected[] = {{0, L"SpringoutfitAmy wears the new jacket\r\n"},
                         {1, L"Spring\r\noutfit\r\nAmy wears the new jacket\r\n"}};
         for (const auto& [mode, news] : expected) {
-            const ComPtr<IYKMsgPack> pack = content.at(mode);
+            const ComPtr<IYKMsgPack>& pack = content.at(mode);
             EXPECT_EQ(Bag::Get<DWORD>(pack->GetFormat(), L"dwColor"), 0x808080u);
             const std::vector<MsgElement>& elements = pack->GetElements();
             ASSERT_EQ(elements.size(), 3u);

@@ -31,7 +31,8 @@ protected:
     {
         Stop();
         service.reset();
-        HostTest::TearDown();
+        // Not NewsTest's, which would stop again: the service goes between the stop and the host's own checks.
+        HostTest::TearDown(); // NOLINT(bugprone-parent-virtual-call)
     }
 
     HRESULT Node(DWORD uin)
@@ -50,8 +51,9 @@ TEST_F(NewsRoadTest, NewsShowsOnTheNodeAndOnceInTheChatAndAClickClearsItForGood)
     // As the entry starts the channel at log-in.
     ASSERT_EQ(Util::Core::GetService<IVezzoMsgChannelMgr>()->UpdateMsgChannelInfo(), S_OK);
     const auto ben = NodeRedraws(Service::kBen);
-    ASSERT_TRUE(host().loop.AdvanceUntil([&] { return std::ranges::search(redraws, ben).begin() != redraws.end(); },
-                                         kRefreshLimitMs));
+    ASSERT_TRUE(host().loop.AdvanceUntil(
+        [&] { return std::search(redraws.begin(), redraws.end(), ben.begin(), ben.end()) != redraws.end(); },
+        kRefreshLimitMs));
     EXPECT_EQ(Node(Service::kBen), S_OK);
     EXPECT_EQ(Node(Service::kDan), S_OK);
     EXPECT_EQ(Node(Service::kCleo), E_INVALIDARG);

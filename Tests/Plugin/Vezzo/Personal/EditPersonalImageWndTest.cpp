@@ -54,7 +54,7 @@ struct Picture {
     // Rows from the top, as COLORREFs.
     std::vector<COLORREF> pixels;
 
-    COLORREF At(long x, long y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+    COLORREF At(long x, long y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
 // A BMP of the host's, read without the editor.
@@ -142,7 +142,7 @@ protected:
     }
 
     // Runs the editor with the user's actions; the frame is cancelled when they leave it open.
-    void Run(std::function<void(IGFFrame* frame)> actions)
+    void Run(const std::function<void(IGFFrame* frame)>& actions)
     {
         automation().OnModal([this, actions](IGFFrame* frame) {
             m_frame = frame;
