@@ -85,9 +85,9 @@ public:
     std::vector<BYTE> Bytes(std::vector<BYTE> data) { return Bytes_(std::move(data)); }
     std::string Bytes(std::string data) { return Bytes_(std::move(data)); }
 
-    // Changes that keep XML looking like XML as often as not: elements nested deep or repeated by the thousand, huge
-    // or odd attribute values (edge numbers, paths that climb or name a drive, entities, broken UTF-8), tags cut or
-    // lost, a document type with an external entity; and now and then plain byte changes on top.
+    // Changes that keep XML looking like XML as often as not: elements nested deep or repeated up to a thousand times,
+    // huge or odd attribute values (edge numbers, paths that climb or name a drive, entities, broken UTF-8), tags cut
+    // or lost, a document type with an external entity; and now and then plain byte changes on top.
     std::string Xml(std::string xml)
     {
         const size_t changes = 1 + Below(3);
@@ -306,13 +306,14 @@ private:
             break;
         }
         case 1: {
-            // An element of the document repeated, up to thousands of times.
+            // An element of the document repeated, up to a thousand times: past counts of a byte, short of what
+            // Wine's checked heap lets MSXML read in seconds.
             const size_t start = xml.find('<', Below(xml.size()));
             const size_t end = start == std::string::npos ? std::string::npos : xml.find('>', start);
             if (end == std::string::npos)
                 break;
             const std::string element = xml.substr(start, end + 1 - start);
-            const size_t copies = Pick<size_t>({2, 255, 256, 5000});
+            const size_t copies = Pick<size_t>({2, 255, 256, 1000});
             std::string repeated;
             for (size_t i = 0; i < copies; ++i)
                 repeated += element;

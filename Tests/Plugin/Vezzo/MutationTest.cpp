@@ -1,7 +1,8 @@
 // What comes from outside, changed at random from good samples and delivered along its real road: the service's
-// datagram replies and pushes, commands from other clients, the XML cabinets and item files, the news, pictures and
-// the movies' calls. After each input the process must live, the host's loop must answer, and nothing may have been
-// written outside the plug-in's own folders; at the end no COM object may be left alive.
+// datagram replies and pushes, commands from other clients, the shared files, the XML cabinets and item files, the
+// GIFs, the news, pictures, a peer's picture and the frames of its link, and the movies' calls. After each input the
+// process must live, the host's loop must answer, and nothing may have been written outside the plug-in's own folders;
+// at the end no COM object may be left alive.
 //
 // A short run with a fixed seed is part of every test run. The environment makes it longer, or replays one input:
 //
@@ -35,6 +36,7 @@
 #include "Services/IVezzo2FileLoader.h"
 #include "Services/IVezzo2TSMgr.h"
 #include "Services/IVezzoMsgChannelMgr.h"
+#include "Services/IYKVezzoActionMgr.h"
 #include "Services/IYKVezzoFileLoader.h"
 
 #include <psapi.h>
@@ -62,8 +64,9 @@ constexpr DWORD kStranger = 77777;
 
 // Each kind's share of a run's inputs, in thousandths: fewer where an input takes long, or the input is short.
 const std::map<std::wstring, size_t> kShares = {
-    {L"pushes", 195}, {L"client commands", 195}, {L"stamp replies", 30}, {L"gif replies", 30}, {L"xml cabinets", 130},
-    {L"news", 130},   {L"pictures", 130},        {L"movie calls", 140},  {L"peer data", 20},
+    {L"pushes", 180},      {L"client commands", 180}, {L"stamp replies", 30}, {L"gif replies", 30},
+    {L"shared files", 30}, {L"xml cabinets", 130},    {L"news", 130},         {L"pictures", 130},
+    {L"movie calls", 140}, {L"peer data", 20},
 };
 constexpr size_t kShareWhole = 1000;
 // A run that the environment does not lengthen: seconds, not minutes.
@@ -248,6 +251,16 @@ template <size_t N>
 std::string Picture(const unsigned char (&bytes)[N])
 {
     return std::string(reinterpret_cast<const char*>(bytes), N);
+}
+
+// What one datagram can carry after the header and a user number: a longer body never leaves the server.
+constexpr size_t kLargestDatagramBody = 65507 - 9 - 4;
+
+std::vector<BYTE> FitDatagram(std::vector<BYTE> body)
+{
+    if (body.size() > kLargestDatagramBody)
+        body.resize(kLargestDatagramBody);
+    return body;
 }
 
 std::vector<BYTE> Be(std::initializer_list<std::pair<DWORD, int>> fields)
@@ -441,16 +454,18 @@ protected:
                                          << testing::PrintToString(strayWrites);
     }
 
-    // Lets every time-out of what an input started pass; false when the loop stays busy in real time.
+    // Lets every time-out of what an input started pass; false when the loop stays busy in real time, past the
+    // host's own time-out of a download that gets no answer.
     bool SettleAll(DWORD milliseconds = kSettleMs)
     {
         constexpr DWORD kStepMs = 500;
+        const auto settle = [this] { return host().loop.Settle() || host().loop.Settle(); };
         for (DWORD passed = 0; passed < milliseconds; passed += kStepMs) {
-            if (!host().loop.Settle())
+            if (!settle())
                 return false;
             host().loop.Advance(kStepMs);
         }
-        return host().loop.Settle();
+        return settle();
     }
 
     VezzoTimeStamp Stamps(DWORD uin)
@@ -483,7 +498,7 @@ TEST_F(MutationTest, Pushes)
         const std::vector<BYTE> sample =
             type == 0x33 ? Be({{uin, 4}})
                          : Be({{0, 1}, {0, 1}, {uin, 4}, {mutate.EdgeNumber(), 4}, {mutate.EdgeNumber(), 4}});
-        ASSERT_TRUE(service->Udp().Push(kSelfUin, type, mutate.Bytes(sample)));
+        ASSERT_TRUE(service->Udp().Push(kSelfUin, type, FitDatagram(mutate.Bytes(sample))));
         const DWORD stamp = 0x50000000 + static_cast<DWORD>(index);
         ASSERT_TRUE(service->Udp().Push(kSelfUin, 0xCA, Be({{0, 1}, {0, 1}, {kCleo, 4}, {stamp, 4}, {0, 4}})));
         ASSERT_TRUE(host().loop.RunUntil([&] { return Stamps(kCleo).dwAVTS == stamp; })) << "a good push was lost";
@@ -516,8 +531,8 @@ TEST_F(MutationTest, ClientCommands)
             }
         }
         const size_t receipts = service->Udp().Receipts();
-        ASSERT_TRUE(
-            service->Udp().SendCommand({.from = from, .to = kSelfUin, .command = command, .body = mutate.Bytes(body)}));
+        ASSERT_TRUE(service->Udp().SendCommand(
+            {.from = from, .to = kSelfUin, .command = command, .body = FitDatagram(mutate.Bytes(body))}));
         ASSERT_TRUE(host().loop.RunUntil([&] { return service->Udp().Receipts() > receipts; }))
             << "a command that arrived was not acknowledged";
         ASSERT_TRUE(SettleAll());
@@ -536,7 +551,7 @@ TEST_F(MutationTest, StampReplies)
                               {.rewrite =
                                    [replySeed](const Sandbox::UdpRequest&, std::vector<BYTE>& body) {
                                        Mutator reply(replySeed);
-                                       body = reply.Bytes(std::move(body));
+                                       body = FitDatagram(reply.Bytes(std::move(body)));
                                    },
                                .when = Service::Asking(shared ? Service::kSharedStamps : Service::kUserStamps)});
         if (shared) {
@@ -571,6 +586,34 @@ public:
     bool found = false;
 };
 
+// The files that every user shares: the face map's XML, sent as a cabinet, the client and snapshot movies and the
+// default avatars, changed and published with their true time stamps and digests, so that each is taken and read.
+TEST_F(MutationTest, SharedFiles)
+{
+    ASSERT_NO_FATAL_FAILURE(StartService());
+    std::map<Service::SharedType, std::string> samples;
+    for (const Service::SharedType type : Service::kSharedTypes)
+        samples[type] = service->Shared(type).content;
+    samples[Service::SharedType::FaceMap] =
+        ReadFile(fs::path(Sandbox::HttpServer::StagedContent()) / L"VezzoCharFaceMap.xml");
+    size_t faceMapsTaken = 0;
+    Run(L"shared files", [&](Mutator& mutate, size_t) {
+        const Service::SharedType type = Service::kSharedTypes[mutate.Below(std::size(Service::kSharedTypes))];
+        const bool faceMap = type == Service::SharedType::FaceMap;
+        const DWORD stamp = service->Publish(type, faceMap ? mutate.Xml(samples[type]) : mutate.Bytes(samples[type]));
+        const auto fetcher = Util::Core::GetService<IMiscTSFetcher>();
+        ASSERT_TRUE(fetcher);
+        ASSERT_EQ(fetcher->Start(), S_OK);
+        ASSERT_TRUE(SettleAll());
+        const auto actions = Util::Core::GetService<IYKVezzoActionMgr>();
+        DWORD taken = 0;
+        ComPtr<IYKBuffer> digest;
+        if (faceMap && actions && SUCCEEDED(actions->GetLocalCharFaceInfo(&taken, &digest)) && taken == stamp)
+            ++faceMapsTaken;
+    });
+    EXPECT_GT(faceMapsTaken, 0u) << "no changed face map was ever taken";
+}
+
 // The older GIF path's datagram replies: the time stamp and digest of a user's GIF (fetch command 6) and the address
 // of the server that holds it (5), and then the GIF that comes from there. The address stays on loopback.
 TEST_F(MutationTest, GifReplies)
@@ -586,7 +629,7 @@ TEST_F(MutationTest, GifReplies)
             Mutator reply(replySeed + request.command);
             if (reply.OneIn(3))
                 return;
-            body = reply.Bytes(std::move(body));
+            body = FitDatagram(reply.Bytes(std::move(body)));
             // Whatever the reply says, the picture is fetched from this machine only.
             constexpr size_t kAddressAt = 13;
             constexpr BYTE kLoopback[] = {127, 0, 0, 1};
@@ -704,7 +747,7 @@ TEST_F(MutationTest, News)
                                           body[at + i] = static_cast<BYTE>(stamp >> (24 - 8 * i));
                                   }
                                   if (changeQuery)
-                                      body = reply.Bytes(std::move(body));
+                                      body = FitDatagram(reply.Bytes(std::move(body)));
                               }});
         service->Http().Inject("", {.rewrite = [=](const Sandbox::HttpRequest& request, Sandbox::HttpAnswer& answer) {
                                    Mutator change(replySeed + 1);
@@ -906,6 +949,9 @@ TEST_F(MutationTest, MovieCalls)
         if (movie->SendCall(MakeYKBSTR(wide.c_str())) == S_OK)
             ++handled;
         ASSERT_TRUE(SettleAll(5000));
+        // A movie built anew hands the old one to the delayed release, which lets go of a few a second: faster than
+        // that, the inputs would pile them up.
+        DrainDelayedRelease();
     });
     EXPECT_GT(handled, 0u) << "no changed call was ever handled";
     AvatarTesting::DropChatAvatar(wrapper, business);
