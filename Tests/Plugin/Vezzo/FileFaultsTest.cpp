@@ -50,10 +50,12 @@ constexpr wchar_t kEveryOperation[] = L"VEZZO_FILE_FAULTS_ALL";
 // How many stopping points CI takes, spread evenly with a fixed seed.
 constexpr unsigned kStopSamples = 48;
 constexpr unsigned kStopSeed = 20261229;
+// A run that does fewer has lost part of its road, and would prove little.
+constexpr unsigned kFewestOperations = 100;
 // Real time for a run in another process, start included.
 constexpr DWORD kChildPatienceMs = 120000;
 
-[[maybe_unused]] std::wstring Environment(LPCWSTR name)
+std::wstring Environment(LPCWSTR name)
 {
     wchar_t value[1024] = {};
     const DWORD length = GetEnvironmentVariableW(name, value, static_cast<DWORD>(std::size(value)));
@@ -325,7 +327,6 @@ protected:
         const auto jpg = ReadBytes(Path(snapshot.Text()));
         ASSERT_TRUE(jpg && IsWholeJpg(*jpg));
         oldSnapshot = *jpg;
-        oldBenStamp = stamp;
         StopPlugin();
 
         newBenStamp = service->ChangeOutfit(kBen, L"ben_sport.xml");
@@ -546,7 +547,6 @@ protected:
     std::vector<std::string> faceMaps;
     std::map<std::wstring, std::string> earlierPictures;
     std::string oldSnapshot;
-    DWORD oldBenStamp = 0;
     DWORD newBenStamp = 0;
 };
 
@@ -561,7 +561,7 @@ TEST_F(FileFaultsTest, EachFailedOperationOfARunLeavesNothingUnverifiedInUseAndL
     Run();
     faults.Disarm();
     const unsigned operations = faults.Count();
-    ASSERT_GT(operations, 50u);
+    ASSERT_GE(operations, kFewestOperations);
     std::cout << "[ FAULTS   ] a run does " << operations << " file operations\n";
     ExpectSound(L"on a good disk");
 
@@ -586,7 +586,7 @@ TEST_F(FileFaultsTest, ARunStoppedDeadAtAnyOperationLeavesNothingUnverifiedInUse
     Run();
     faults.Disarm();
     const unsigned operations = faults.Count();
-    ASSERT_GT(operations, 50u);
+    ASSERT_GE(operations, kFewestOperations);
 
     std::vector<unsigned> stops;
     if (Environment(kEveryOperation) == L"1" || operations <= kStopSamples) {
