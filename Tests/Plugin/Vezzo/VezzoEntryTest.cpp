@@ -1,6 +1,6 @@
 #include "VezzoEntry.h"
 
-#include "ObjectMap.h"
+#include "Support/InstalledPlugin.h"
 
 #include "FakeCore.h"
 #include "Include/IContactImageMgr.h"
@@ -235,12 +235,6 @@ TEST_F(HostAccessTest, TheRegulatedTimeFallsBackOnTheLocalClock)
     EXPECT_NEAR(GetRegulatedTime32(), static_cast<double>(static_cast<DWORD>(_time64(nullptr))), 2);
 }
 
-// The plug-in as the host starts it, from its installed manifest.
-HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
-
 using PluginStartTest = HostTest;
 
 TEST_F(PluginStartTest, StartsFromItsManifestUnderItsName)
@@ -248,7 +242,7 @@ TEST_F(PluginStartTest, StartsFromItsManifestUnderItsName)
     const auto listener = Com::Make<StartupListener>();
     host().core.Advise(__uuidof(IPluginEventExt), listener.Get());
 
-    ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+    ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
 
     EXPECT_THAT(listener->names, ElementsAre(L"Vezzo"));
     EXPECT_EQ(Util::Core::GetPluginName(), L"Vezzo");

@@ -136,7 +136,7 @@ protected:
         frame.Reset();
         business.Reset();
         host().loop.Pump();
-        ReleaseDelayed();
+        DrainDelayedRelease();
         automation.reset();
         host().core.SetService(__uuidof(IVezzoFileMgr), nullptr);
         files.Reset();

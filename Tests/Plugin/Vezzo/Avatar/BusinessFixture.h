@@ -123,7 +123,7 @@ protected:
             frame->Destroy();
         frame.Reset();
         host().loop.Pump();
-        ReleaseDelayed();
+        DrainDelayedRelease();
         host().core.Unadvise(__uuidof(IReportExt), reports.Get());
         host().core.Unadvise(__uuidof(IYKDataRouteFilter), lowerFilter.Get());
         for (const GUID& service : {__uuidof(IVezzoFileMgr), __uuidof(IYKVezzoActionMgr), __uuidof(IContactImageMgr)})
@@ -156,7 +156,7 @@ protected:
     {
         DropChatAvatar(wrapper, business);
         host().loop.Pump();
-        ReleaseDelayed();
+        DrainDelayedRelease();
     }
 
     // The movie built after the delay, its report that it has drawn the avatar, and the business object's second.

@@ -133,7 +133,7 @@ TEST_F(AvatarControlTest, CentresTheAvatarInANarrowControl)
         EXPECT_EQ(control->GetAvatarOffset().y, test.offset.y);
         control->Destroy();
         control.Reset();
-        ReleaseDelayed();
+        DrainDelayedRelease();
     }
 }
 
@@ -158,7 +158,7 @@ TEST_F(AvatarControlTest, BuildsTheMovieForPlayer8AndKeepsTheStillPictureForAnOl
         }
         control->Destroy();
         control.Reset();
-        ReleaseDelayed();
+        DrainDelayedRelease();
     }
 }
 
@@ -267,7 +267,7 @@ TEST_F(AvatarControlTest, ReportsAClickOnTheMovieByItsSceneAndTheShownUser)
         EXPECT_THAT(host().urls.opened, IsEmpty());
         control->Destroy();
         control.Reset();
-        ReleaseDelayed();
+        DrainDelayedRelease();
     }
     host().core.Unadvise(__uuidof(IReportExt), reports.Get());
 }
@@ -328,7 +328,7 @@ TEST_F(AvatarControlTest, MarksAContactOnAMobileClientAndOpensTheMarksPageFromIt
         }
         control->Destroy();
         control.Reset();
-        ReleaseDelayed();
+        DrainDelayedRelease();
     }
     host().core.Unadvise(__uuidof(IReportExt), reports.Get());
 }
@@ -390,7 +390,7 @@ TEST_F(AvatarControlTest, ClosingTheWindowAtAnyStageLeavesNothingBehind)
         }
         frame.Reset();
         host().loop.Advance(CFlashAvatarControl::kDelayLoadMs);
-        ReleaseDelayed();
+        DrainDelayedRelease();
         host().loop.Pump();
     }
 }

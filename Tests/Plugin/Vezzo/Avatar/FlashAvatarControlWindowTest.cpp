@@ -62,7 +62,7 @@ TEST_F(AvatarControlWindowTest, ShowsTheStillPictureAndThenTheMovieOnBothHosting
 
         control->Destroy();
         control.Reset();
-        ReleaseDelayed();
+        DrainDelayedRelease();
         host().loop.Pump();
     }
 }

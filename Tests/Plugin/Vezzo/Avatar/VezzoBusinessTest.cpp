@@ -415,7 +415,7 @@ TEST_F(BusinessTest, AWindowClosedInsideTheMoviesRequestLeavesNothingBehind)
     movie->SendCall(Invoke(L"refreshMovie"));
     EXPECT_THAT(images->updates, ElementsAre(std::pair<DWORD, BOOL>(kFriend, TRUE)));
     host().loop.Advance(CFlashAvatarControl::kDelayLoadMs + CVezzoBusiness::kShowDelayMs);
-    ReleaseDelayed();
+    DrainDelayedRelease();
 }
 
 // The control must not be reached through the business object once it is unlinked or destroyed, whatever arrives.
@@ -432,7 +432,7 @@ TEST_F(BusinessTest, IgnoresEverythingOnceTheControlIsUnlinkedOrGone)
             wrapper.Reset();
             frame->Destroy();
             host().loop.Pump();
-            ReleaseDelayed();
+            DrainDelayedRelease();
         } else {
             business->SetControl(nullptr);
         }

@@ -1,13 +1,12 @@
 #include "Avatar/VezzoExtMgr.h"
-#include "Core/GFDelayReleaseMgr.h"
 #include "Core/GFUtil.h"
 #include "Host/Services/Client.h"
-#include "ObjectMap.h"
 #include "Sdk/Contacts.h"
 #include "Sdk/Files.h"
 #include "Sdk/Slots.h"
 #include "Services/IVezzoContactTabCtrl.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 
 #include <gmock/gmock.h>
 
@@ -17,11 +16,6 @@ using testing::Not;
 
 namespace {
 
-HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
-
 // The plug-in started by the host from its installed manifest, and a card's tab area in a frame.
 class VezzoExtMgrTest : public HostTest {
 protected:
@@ -30,7 +24,7 @@ protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
         host().contacts.Add(kFriend);
         host().journal.onLog = [this](const Host::LogLine& line) { logged.push_back(line); };
         frame = Util::GF::CreateObject<IGFFrame>();
@@ -48,8 +42,7 @@ protected:
             frame->Destroy();
         tabArea.Reset();
         frame.Reset();
-        for (CGFDelayReleaseMgr& delayed = CGFDelayReleaseMgr::GetInstance(); delayed.IsRunning();)
-            delayed.OnTimer(GetTickCount() + 10000);
+        DrainDelayedRelease();
         host().core.StopPlugin();
         HostTest::TearDown();
     }

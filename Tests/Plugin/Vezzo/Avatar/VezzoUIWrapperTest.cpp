@@ -119,7 +119,7 @@ TEST_F(VezzoUIWrapperTest, ClosingTheWindowLeavesNoWrapperBehind)
     frame.Reset();
     wrapper.Reset();
     host().loop.Advance(CVezzoUIWrapper::kToolbarShowMs);
-    ReleaseDelayed();
+    DrainDelayedRelease();
     // The fixture fails the test when the wrapper, or anything that it held, is still alive.
 }
 
@@ -132,7 +132,7 @@ TEST_F(VezzoUIWrapperTest, IsWholeAgainWhenItIsCreatedAgainAfterItWasDestroyed)
     ASSERT_EQ(PlaceWrapper(kFriend, AvatarScene::ChatWindow, TRUE), S_OK);
     BuildMovie();
     wrapper->Destroy();
-    ReleaseDelayed();
+    DrainDelayedRelease();
 
     ASSERT_EQ(wrapper->Create(frame.Get()), S_OK);
     const auto still = Util::GF::GetChildElement<IGFImage>(wrapper.Get(), L"SnapShot");
@@ -172,7 +172,7 @@ TEST_F(VezzoUIWrapperTest, OpensItsMenuAtARightClickOnThePlayersMovieOnBothHosti
         menu->Close();
         wrapper->Destroy();
         wrapper.Reset();
-        ReleaseDelayed();
+        DrainDelayedRelease();
     }
 }
 

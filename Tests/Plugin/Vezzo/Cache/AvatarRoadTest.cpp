@@ -4,10 +4,9 @@
 #include "Server/Cabinet.h"
 #include "Server/Service.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 
-#include "Core/GFDelayReleaseMgr.h"
 #include "Core/HostAccess.h"
-#include "ObjectMap.h"
 #include "Player/PlayerSetup.h"
 #include "Sdk/Files.h"
 #include "Sdk/Report.h"
@@ -34,11 +33,6 @@ constexpr DWORD kBen = Service::kBen;
 constexpr DWORD kDan = Service::kDan;
 constexpr wchar_t kSucceededReport[] = L"637FF720-9A13-4fdc-A57D-AB66C7827872";
 constexpr wchar_t kFailedReport[] = L"D2682D8B-43DF-406e-A061-5721CF7A1358";
-
-HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
 
 // What an avatar-update event said.
 struct Update {
@@ -116,7 +110,7 @@ protected:
             host().core.Advise(point, Com::Query<IUnknown>(listener.Get()).Get());
         ASSERT_TRUE(host().udp.Connect(service->Udp().Address()));
         ASSERT_TRUE(host().loop.RunUntil([this] { return host().udp.IsConnected(); }));
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, true), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), true), S_OK);
         for (const auto& [id, text] : service->Settings())
             host().strings.Set(L"Vezzo:" + id, text);
     }
@@ -125,9 +119,7 @@ protected:
     void StopPlugin()
     {
         host().core.StopPlugin();
-        CGFDelayReleaseMgr& delayed = CGFDelayReleaseMgr::GetInstance();
-        for (int pass = 0; pass < 20 && delayed.IsRunning(); ++pass)
-            delayed.OnTimer(GetTickCount() + 10 * CGFDelayReleaseMgr::kDelayMs);
+        DrainDelayedRelease();
         if (listener) {
             for (const GUID& point : {__uuidof(IVezzoUpdateExt), __uuidof(IReportExt)})
                 host().core.Unadvise(point, Com::Query<IUnknown>(listener.Get()).Get());

@@ -4,8 +4,8 @@
 
 #include "Server/HttpServer.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 
-#include "ObjectMap.h"
 #include "Sdk/Report.h"
 
 #include <gmock/gmock.h>
@@ -37,7 +37,7 @@ protected:
         host().strings.Set(L"Vezzo:VEZZO2_ITEM_SERVER_TAG", L"VezzoItems");
         reports = Com::Make<ReportSink>(events);
         host().core.Advise(__uuidof(IReportExt), reports.Get());
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
     }
 
     // The server goes first, so that the answers it holds back let the transfers end.
@@ -52,11 +52,6 @@ protected:
 
     // Until nothing is under way, so that every completion owed has come.
     void Settle() { ASSERT_TRUE(host().loop.Settle()); }
-
-    static HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-    {
-        return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-    }
 
     std::unique_ptr<Sandbox::HttpServer> server;
     // Reports and whatever else a test notes, in the order they happened.

@@ -1,16 +1,14 @@
 // The refresh that the user asks of a friend's older GIF avatar in a chat window, on a machine without the Flash
 // player, with nothing scripted but the far side: the avatar service on loopback answers the GIF queries and serves
 // the picture, and the avatar control shows it as its still picture.
+#include "Plugin/Vezzo/Avatar/ChatAvatar.h"
 #include "Server/Service.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 
-#include "Avatar/VezzoBusiness.h"
-#include "Avatar/VezzoUIWrapper.h"
 #include "Cache/VezzoFileLoader.h"
-#include "Core/GFDelayReleaseMgr.h"
 #include "Core/HostAccess.h"
 #include "Host/Ui/Automation.h"
-#include "ObjectMap.h"
 #include "Player/PlayerSetup.h"
 
 #include <gmock/gmock.h>
@@ -21,11 +19,6 @@ using Sandbox::GifUsers;
 
 constexpr DWORD kEve = GifUsers::kEve;
 constexpr DWORD kRoadLimitMs = 60000;
-
-HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
 
 class GifRoadTest : public HostTest {
 protected:
@@ -38,28 +31,13 @@ protected:
         Host::Contact& eve = host().contacts.Add(kEve);
         eve.flags |= ContactFlag::Registered;
         eve.gender = Gender::Female;
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
 
         automation = std::make_unique<Host::Automation>(host().loop, host().ui);
         automation->MoveAway();
-        frame = Util::GF::CreateObject<IGFFrame>();
-        frame->SetName(L"Chat");
-        frame->SetBounds({300, 100, 700, 500});
-        host().chats.Open(kEve, frame.Get());
-        ASSERT_HRESULT_SUCCEEDED(frame->Create(nullptr));
-        frame->Show(SW_SHOW);
-
-        wrapper = Com::Make<CVezzoUIWrapper>();
-        business = Com::Make<CVezzoBusiness>();
-        wrapper->SetBusiness(business.Get());
-        wrapper->SetUin(kEve);
-        wrapper->SetScene(AvatarScene::ChatWindow);
-        wrapper->EnableRefreshButton(TRUE);
-        wrapper->SetSizeState(1, FALSE);
-        wrapper->SetPosition({20, 20});
-        wrapper->SetSize(CFlashAvatarControl::kAvatarSize);
-        ASSERT_HRESULT_SUCCEEDED(wrapper->Create(frame.Get()));
-        business->SetControl(wrapper.Get());
+        frame = AvatarTesting::OpenChatWindow(host(), kEve);
+        ASSERT_HRESULT_SUCCEEDED(AvatarTesting::PlaceChatAvatar(
+            frame.Get(), {.uin = kEve, .scene = AvatarScene::ChatWindow, .refreshButton = TRUE}, wrapper, business));
         host().loop.Pump();
     }
 
@@ -67,35 +45,18 @@ protected:
     void TearDown() override
     {
         service.reset();
-        if (business)
-            business->SetControl(nullptr);
-        if (wrapper) {
-            wrapper->SetBusiness(nullptr);
-            wrapper->Destroy();
-        }
-        wrapper.Reset();
-        business.Reset();
+        AvatarTesting::DropChatAvatar(wrapper, business);
         if (frame)
             frame->Destroy();
         frame.Reset();
         automation.reset();
         host().loop.Pump();
         host().core.StopPlugin();
-        CGFDelayReleaseMgr& delayed = CGFDelayReleaseMgr::GetInstance();
-        for (int pass = 0; pass < 20 && delayed.IsRunning(); ++pass)
-            delayed.OnTimer(GetTickCount() + 10 * CGFDelayReleaseMgr::kDelayMs);
+        DrainDelayedRelease();
         HostTest::TearDown();
     }
 
-    std::vector<std::wstring> Tips()
-    {
-        std::vector<std::wstring> texts;
-        if (const Host::ChatSession* session = host().chats.Find(kEve)) {
-            for (const auto& [id, tip] : session->tips)
-                texts.push_back(tip.text);
-        }
-        return texts;
-    }
+    std::vector<std::wstring> Tips() { return AvatarTesting::ChatTips(host(), kEve); }
 
     CYKStringW StillPicture()
     {

@@ -177,7 +177,7 @@ protected:
         host().core.StopPlugin();
         Restart();
         host().core.Advise(__uuidof(IReportExt), reports.Get());
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
         Prepare();
     }
 

@@ -1,7 +1,5 @@
 #include "Cache/MiscTSFetcher.h"
 
-#include "ObjectMap.h"
-
 #include "Core/HostAccess.h"
 #include "ScriptedUdp.h"
 #include "Sdk/Packets.h"
@@ -10,6 +8,7 @@
 #include "Services/IYKBaseImageUpdateMgr.h"
 #include "Services/IYKVezzoActionMgr.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 #include "TimeStampFakes.h"
 
 #include <gmock/gmock.h>
@@ -209,16 +208,10 @@ TEST_F(MiscTSFetcherTest, ARefusedSendIsNotRetried)
     Fetch();
 }
 
-// The plug-in as the host starts it, from its installed manifest.
-HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
-
 TEST_F(MiscTSFetcherTest, TheEntryStartsTheFetchOfTheHostsComponent)
 {
     fetcher.Reset();
-    ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, true), S_OK);
+    ASSERT_EQ(StartInstalledPlugin(host(), true), S_OK);
     host().loop.Advance(3000);
     EXPECT_EQ(udp->requests.size(), 1u);
     udp->Reply(0, ReplyBody(kAllSeven));

@@ -4,20 +4,15 @@
 #pragma once
 
 #include "Core/HostAccess.h"
-#include "ObjectMap.h"
 #include "Sdk/Files.h"
 #include "Sdk/Stores.h"
 #include "Server/HttpServer.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 
 #include <gmock/gmock.h>
 
 namespace SharedFileTesting {
-
-inline HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
 
 inline std::string Text(std::span<const BYTE> bytes)
 {
@@ -43,7 +38,7 @@ protected:
 
     void StartPlugin()
     {
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
         host().strings.Set(L"Vezzo:VEZZO2_MAINFILM_URL_V2", server->Url("/client?lang=$LANG$"));
         host().strings.Set(L"Vezzo:IDS_VEZZO_SNAPSHOT_URL", server->Url("/snapshot?lang=$LANG$"));
         host().strings.Set(L"Vezzo:IDS_VEZZO_BASEIMAGE_URL", server->Url("/default?type=$TYPE$&lang=$LANG$"));

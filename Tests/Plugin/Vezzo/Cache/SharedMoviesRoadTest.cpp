@@ -40,9 +40,7 @@ protected:
 
     void StartPlugin()
     {
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", SharedFileTesting::GetClassObject,
-                                          false),
-                  S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
         for (const auto& [id, text] : service->Settings())
             host().strings.Set(L"Vezzo:" + id, text);
         ASSERT_TRUE(host().udp.Connect(service->Udp().Address()));

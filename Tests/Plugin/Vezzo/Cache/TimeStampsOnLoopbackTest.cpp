@@ -1,12 +1,12 @@
 // The time-stamp managers inside the started plug-in, through the host's datagrams to the sandbox's avatar service on
 // loopback. The managers that they hand their results to are the test's.
-#include "ObjectMap.h"
 
 #include "Core/HostAccess.h"
 #include "Server/Service.h"
 #include "Services/IMiscTSFetcher.h"
 #include "Services/IVezzo2TSMgr.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 #include "TimeStampFakes.h"
 
 #include <gmock/gmock.h>
@@ -25,11 +25,6 @@ constexpr wchar_t kFailed[] = L"B634DC81-067D-48a1-A969-913B970EB197";
 // Avatar users whom the service does not know.
 constexpr DWORD kStranger = 20001;
 constexpr DWORD kStrangers = 60;
-
-HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
 
 bool IsUserStamps(const Sandbox::UdpRequest& request)
 {
@@ -59,7 +54,7 @@ protected:
             host().contacts.Add(uin).vasFlags.insert(VasFlag::Avatar);
         for (DWORD uin = kStranger; uin < kStranger + kStrangers; ++uin)
             host().contacts.Add(uin).vasFlags.insert(VasFlag::Avatar);
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, true), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), true), S_OK);
         manager = Util::Core::GetService<IVezzo2TSMgr>();
         ASSERT_TRUE(manager);
         // The shared files' answer comes first, the log-in fetch a second later.

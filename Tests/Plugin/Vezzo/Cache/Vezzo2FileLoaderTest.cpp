@@ -605,7 +605,7 @@ TEST_F(LoaderTest, RefusesRequestsWithoutItsStores)
     loader.Reset();
     host().core.StopPlugin();
     host().core.SetService(__uuidof(IHostDataStores), nullptr);
-    ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+    ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
     Prepare();
     stamps->Set(kBen, 100, 0);
     const auto sink = Refresh(kBen, FALSE, E_FAIL);

@@ -1,7 +1,5 @@
 #include "Cache/Vezzo2TSMgr.h"
 
-#include "ObjectMap.h"
-
 #include "Core/HostAccess.h"
 #include "Include/IContactImageMgr.h"
 #include "ScriptedUdp.h"
@@ -10,6 +8,7 @@
 #include "Sdk/Stores.h"
 #include "Services/IVezzoFileMgr.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 #include "TimeStampFakes.h"
 
 #include <gmock/gmock.h>
@@ -51,12 +50,6 @@ std::vector<BYTE> PushBody(DWORD uin, DWORD av, DWORD ft, BYTE subCommand = 0)
     return {pack.Bytes().begin(), pack.Bytes().end()};
 }
 
-// The plug-in as the host starts it, from its installed manifest.
-HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
-
 class Vezzo2TSMgrTest : public HostTest {
 protected:
     static constexpr DWORD kFriend = 20001;
@@ -90,10 +83,7 @@ protected:
         HostTest::TearDown();
     }
 
-    HRESULT StartPlugin(bool loggedIn)
-    {
-        return host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, loggedIn);
-    }
+    HRESULT StartPlugin(bool loggedIn) { return StartInstalledPlugin(host(), loggedIn); }
 
     void AddAvatarUser(DWORD uin) { host().contacts.Add(uin).vasFlags.insert(VasFlag::Avatar); }
 

@@ -5,7 +5,6 @@
 #include "Core/HostAccess.h"
 #include "Core/ReportHelper.h"
 #include "Core/VezzoHelper.h"
-#include "ObjectMap.h"
 #include "Sdk/Files.h"
 #include "Sdk/Report.h"
 #include "Sdk/Settings.h"
@@ -15,6 +14,7 @@
 #include "Server/Service.h"
 #include "Services/IVezzoFileMgr.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 #include "TimeStampFakes.h"
 
 #include <gmock/gmock.h>
@@ -41,11 +41,6 @@ std::string AvatarXml(const std::string& items)
 const std::string kWriterAvatar = AvatarXml(R"(<item typ="body"><file id="202" vars="4"/></item>)"
                                             R"(<item typ="emotion"><file id="302" vars="5|7"/></item>)"
                                             R"(<item typ="emotionface"><file id="303" vars="12"/></item>)");
-
-HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
 
 // The writer's avatar files, as complete as the test says.
 class Files final : public Com::Object<IVezzoFileMgr> {
@@ -91,7 +86,7 @@ protected:
         host().core.SetService(ComPtr<IVezzoFileMgr>(files));
         host().core.Advise(__uuidof(IReportExt), reports.Get());
         host().contacts.Add(kWriter).vasFlags.insert(VasFlag::Avatar);
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, loggedIn), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), loggedIn), S_OK);
         manager = Util::Core::GetService<IYKVezzoActionMgr>();
         ASSERT_TRUE(manager);
     }

@@ -2,10 +2,10 @@
 // download, and what every sink hears when any of them goes wrong.
 #include "Server/Service.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 
 #include "Cache/VezzoFileLoader.h"
 #include "Core/HostAccess.h"
-#include "ObjectMap.h"
 #include "Sdk/Files.h"
 #include "Sdk/Stores.h"
 #include "Services/IVezzoFileMgr.h"
@@ -23,11 +23,6 @@ using Sandbox::Service;
 
 constexpr DWORD kEve = GifUsers::kEve;
 constexpr DWORD kFinn = GifUsers::kFinn;
-
-HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
 
 struct Answer {
     long type = -1;
@@ -74,7 +69,7 @@ protected:
             host().contacts.Add(uin).flags |= ContactFlag::Registered;
             host().contacts.Add(uin).gender = uin == kEve ? Gender::Female : Gender::Male;
         }
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
         loader = Util::Core::GetService<IYKVezzoFileLoader>();
         ASSERT_TRUE(loader);
         answers = Com::Make<Answers>();

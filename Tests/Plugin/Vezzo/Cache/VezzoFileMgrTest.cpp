@@ -4,13 +4,13 @@
 #include "Cache/VezzoFileMgr.h"
 
 #include "Core/HostAccess.h"
-#include "ObjectMap.h"
 #include "Player/PlayerSetup.h"
 #include "Sdk/Files.h"
 #include "Sdk/Report.h"
 #include "Services/IVezzo2FileLoader.h"
 #include "Services/IVezzo2TSMgr.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 
 #include <gmock/gmock.h>
 
@@ -22,11 +22,6 @@ namespace {
 constexpr DWORD kFriend = 20002;
 constexpr wchar_t kSucceededReport[] = L"637FF720-9A13-4fdc-A57D-AB66C7827872";
 constexpr wchar_t kFailedReport[] = L"D2682D8B-43DF-406e-A061-5721CF7A1358";
-
-HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
 
 // Everything that reaches the scripted side, one line each, in order.
 using Lines = std::vector<std::wstring>;
@@ -173,7 +168,7 @@ protected:
         host().core.SetService(ComPtr<IVezzo2TSMgr>(timeStamps));
         for (const GUID& point : {__uuidof(IVezzoUpdateExt), __uuidof(IVezzoEvtExt), __uuidof(IReportExt)})
             host().core.Advise(point, Com::Query<IUnknown>(listener.Get()).Get());
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, true), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), true), S_OK);
         manager = Util::Core::GetService<IVezzoFileMgr>();
         ASSERT_TRUE(manager);
         lines.clear();

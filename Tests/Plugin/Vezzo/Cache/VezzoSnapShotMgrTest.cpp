@@ -90,7 +90,7 @@ protected:
         manager.Reset();
         // The renderer's engine goes to the delayed release when the service goes.
         host().core.StopPlugin();
-        ReleaseDelayed();
+        DrainDelayedRelease();
         host().core.Unadvise(__uuidof(IVezzoSnapShotExt), listener.Get());
         listener.Reset();
         loader.Reset();

@@ -1,13 +1,12 @@
 #include "Contact/PelmoShowControl.h"
 
 #include "ContactFakes.h"
-#include "Core/GFDelayReleaseMgr.h"
 #include "Host/Ui/Automation.h"
-#include "ObjectMap.h"
 #include "Sdk/Files.h"
 #include "Services/IContactImageControl.h"
 #include "Services/ISelfImageMgr.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 
 #include <gmock/gmock.h>
 
@@ -19,11 +18,6 @@ using testing::IsEmpty;
 namespace {
 
 using namespace ContactFakes;
-
-HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
 
 // The second client's picture service as far as the control reads it: what each user's record holds.
 class PelmoPictures final : public Com::Object<IPelmoShow> {
@@ -105,7 +99,7 @@ protected:
             host().core.SetService(__uuidof(IPelmoShow), pelmo.Get());
         host().core.SetService(__uuidof(ISelfImageMgr), selfImages.Get());
         automation = std::make_unique<Host::Automation>(host().loop, host().ui);
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
         images = Com::Query<IContactImageMgr>(host().core.FindService(__uuidof(IContactImageMgr)));
         ASSERT_TRUE(images);
         frame = Util::GF::CreateObject<IGFFrame>();
@@ -121,8 +115,7 @@ protected:
         if (frame)
             frame->Destroy();
         frame.Reset();
-        for (CGFDelayReleaseMgr& delayed = CGFDelayReleaseMgr::GetInstance(); delayed.IsRunning();)
-            delayed.OnTimer(GetTickCount() + 10000);
+        DrainDelayedRelease();
         images.Reset();
         host().core.StopPlugin();
         automation.reset();

@@ -1,10 +1,10 @@
 #include "Contact/PelmoShowMgr.h"
 
 #include "ContactFakes.h"
-#include "ObjectMap.h"
 #include "Platform/Host/Net/ScriptedPeer.h"
 #include "Server/UdpServer.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 
 #include "Sdk/Files.h"
 
@@ -22,11 +22,6 @@ using namespace ContactFakes;
 
 constexpr WORD kAsk = 0xAF;
 constexpr WORD kAnswer = 0xAD;
-
-HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
 
 class PelmoEvents final : public Com::Object<IPelmoShowEvt> {
 public:
@@ -73,7 +68,7 @@ protected:
         server = std::make_unique<Sandbox::UdpServer>();
         ASSERT_TRUE(host().udp.Connect(server->Address()));
         ASSERT_TRUE(host().loop.RunUntil([this] { return host().udp.IsConnected(); }));
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
         images = Com::Query<IContactImageMgr>(host().core.FindService(__uuidof(IContactImageMgr)));
         pelmoShow = Com::Query<IPelmoShow>(host().core.FindService(__uuidof(IPelmoShow)));
         ASSERT_TRUE(images && pelmoShow);
@@ -481,7 +476,7 @@ TEST_F(PelmoShowMgrTest, TheFirstLookUpDrawsTheOwnIndexOnceAndClearsAPictureWhos
     pelmoShow.Reset();
     host().core.StopPlugin();
     FS::DeleteFileW(FriendFile());
-    ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+    ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
     images = Com::Query<IContactImageMgr>(host().core.FindService(__uuidof(IContactImageMgr)));
     pelmoShow = Com::Query<IPelmoShow>(host().core.FindService(__uuidof(IPelmoShow)));
     ASSERT_EQ(Type(kFriend), ImageType::Custom);

@@ -4,7 +4,6 @@
 
 #include "Core/GFUtil.h"
 #include "Core/HostAccess.h"
-#include "ObjectMap.h"
 #include "Player/PlayerSetup.h"
 #include "Sdk/Files.h"
 #include "Services/IVezzo2FileLoader.h"
@@ -13,17 +12,13 @@
 #include "Services/IYKVezzoActionMgr.h"
 #include "Services/IYKVezzoFileLoader.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 
 #include <gmock/gmock.h>
 
 namespace {
 
 constexpr DWORD kFriend = 20002;
-
-HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
 
 // The managers that the helpers ask, each answering what the test sets.
 class FakeLoader final : public Com::Object<IVezzo2FileLoader> {
@@ -106,7 +101,7 @@ protected:
         host().core.SetService(ComPtr<IVezzoSnapShotMgr>(snapshots));
         host().core.SetService(ComPtr<IYKBaseImageUpdateMgr>(defaults));
         host().core.SetService(ComPtr<IYKVezzoFileLoader>(gifs));
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
     }
 
     void TearDown() override

@@ -1,15 +1,10 @@
 #include "Core/GFUtil.h"
 
 #include "Core/HostAccess.h"
-#include "ObjectMap.h"
 #include "Platform/Host/Ui/UiTest.h"
+#include "Support/InstalledPlugin.h"
 
 namespace {
-
-HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
 
 const char kLayout[] = R"(<Layouts>
   <Text name="Greeting" text="@IDS_GREETING"/>
@@ -21,7 +16,7 @@ protected:
     {
         UiTest::SetUp();
         // The plug-in started by the host, so that it knows its name.
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
         host().strings.Set(Util::Core::GetPluginName() + L":IDS_GREETING", L"你好");
         host().strings.Set(L"Other:IDS_GREETING", L"other");
         layout = WriteLayout(L"Greeting.xml", kLayout) + L"|Greeting";

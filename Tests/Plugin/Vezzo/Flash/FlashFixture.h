@@ -3,22 +3,16 @@
 // sink that records what reaches the engine's owner.
 #pragma once
 
-#include "Core/GFDelayReleaseMgr.h"
 #include "Core/GFElementImpl.h"
 #include "Core/HostAccess.h"
 #include "Flash/IFlashEngine.h"
 #include "Flash/IVezzoBusiness.h"
-#include "ObjectMap.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 
 #include <gmock/gmock.h>
 
 namespace FlashTesting {
-
-inline HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
 
 // What the player was asked, one line a call: "LoadMovie 1 url", "CallFunction <invoke ...>".
 using Calls = std::vector<std::wstring>;
@@ -257,7 +251,7 @@ protected:
     {
         HostTest::SetUp();
         host().journal.onLog = [this](const Host::LogLine& line) { logs.push_back(line); };
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
         parent = Util::GF::CreateObject<IGFElement>();
         ASSERT_HRESULT_SUCCEEDED(parent->Create(nullptr));
     }
@@ -267,7 +261,7 @@ protected:
         if (parent)
             parent->Destroy();
         parent.Reset();
-        ReleaseDelayed();
+        DrainDelayedRelease();
         host().core.StopPlugin();
         windowless.Reset();
         container.Reset();
@@ -294,14 +288,6 @@ protected:
 
     // Windowless when the server switches it on.
     void UseWindowless(bool on) { host().client.SetBit(ControlBit::WindowlessFlash, on); }
-
-    // What the delayed release holds goes now.
-    static void ReleaseDelayed()
-    {
-        CGFDelayReleaseMgr& manager = CGFDelayReleaseMgr::GetInstance();
-        for (int pass = 0; pass < 20 && manager.IsRunning(); ++pass)
-            manager.OnTimer(GetTickCount() + 10 * CGFDelayReleaseMgr::kDelayMs);
-    }
 
     std::vector<std::wstring> LogTexts(const std::wstring& function) const
     {

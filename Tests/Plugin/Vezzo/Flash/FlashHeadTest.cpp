@@ -107,7 +107,7 @@ TEST_F(FlashHeadTest, FailsWithoutItsStringsAnEngineOrARecentPlayer)
 
     ASSERT_TRUE(Sandbox::Player::Use(8));
     EXPECT_EQ(Init(), E_FAIL);
-    ReleaseDelayed();
+    DrainDelayedRelease();
 
     ASSERT_TRUE(Sandbox::Player::Use(9));
     host().core.SetClass(__uuidof(IGFFlashElement), nullptr);

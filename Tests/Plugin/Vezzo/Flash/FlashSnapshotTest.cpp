@@ -156,7 +156,7 @@ TEST_F(FlashSnapshotTest, FailsEarlyWhenNothingCanBeMadeThePlayerIsOldOrTheMovie
         EXPECT_EQ(MakeSnapshotFromSwf(), E_FAIL);
         EXPECT_EQ(sink->results, results);
         snapshot.reset();
-        ReleaseDelayed();
+        DrainDelayedRelease();
     }
     EXPECT_FALSE(FS::IsFileExist(output));
 }
@@ -263,7 +263,7 @@ TEST_F(FlashSnapshotTest, MakesAJpegOfTheAvatarWithTheSandboxsPlayerOnBothPaths)
         EXPECT_THAT(sink->results, ElementsAre(L"avatar 0"));
         EXPECT_FALSE(snapshot);
         EXPECT_EQ(Identify(output), "JPEG 140 226");
-        ReleaseDelayed();
+        DrainDelayedRelease();
     }
 }
 

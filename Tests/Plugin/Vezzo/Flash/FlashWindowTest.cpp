@@ -146,7 +146,7 @@ TEST_F(FlashWindowTest, DrawsTheAvatarFromItsXmlAndLayersOnBothPaths)
         avatar->ReleaseOwner();
         avatar->CloseEngine();
         avatar.reset();
-        ReleaseDelayed();
+        DrainDelayedRelease();
     }
 }
 
@@ -167,7 +167,7 @@ TEST_F(FlashWindowTest, AnOwnerThatLetsGoOfTheAvatarInsideTheMoviesCallLeavesNot
         ASSERT_TRUE(host().loop.RunUntil([&] { return !avatar; }));
         business->during = nullptr;
         host().loop.Pump();
-        ReleaseDelayed();
+        DrainDelayedRelease();
         host().loop.Pump();
     }
 }
@@ -250,7 +250,7 @@ TEST_F(FlashWindowTest, TheMagicMovieShowsItsItemInTheAvatarWhenDoneAndClosesIts
         playWnd.reset();
         avatar->CloseEngine();
         avatar.reset();
-        ReleaseDelayed();
+        DrainDelayedRelease();
     }
 }
 
@@ -296,7 +296,7 @@ TEST_F(FlashWindowTest, TheAvatarShowsThroughTheMagicMovieWhereTheMovieDrawsNoth
         playWnd.reset();
         avatar->CloseEngine();
         avatar.reset();
-        ReleaseDelayed();
+        DrainDelayedRelease();
     }
 }
 

@@ -3,24 +3,18 @@
 // The host's redraw requests and the click reports are noted.
 #pragma once
 
-#include "Core/GFDelayReleaseMgr.h"
 #include "Core/HostAccess.h"
 #include "Core/ReportHelper.h"
 #include "Host/Ui/Automation.h"
-#include "ObjectMap.h"
 #include "Sdk/Report.h"
 #include "Sdk/Slots.h"
 #include "Services/IVezzoMsgChannelMgr.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 
 #include <gmock/gmock.h>
 
 namespace News {
-
-inline HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
 
 class Reports final : public Com::Object<IReportExt> {
 public:
@@ -96,7 +90,7 @@ protected:
         host().contacts.Add(kOther);
         BeforeStart();
         automation = std::make_unique<Host::Automation>(host().loop, host().ui);
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
         if (!host().core.FindService(__uuidof(IVezzoMsgChannelMgr))) {
             channel = Com::Make<StoreChannel>(host());
             host().core.SetService(__uuidof(IVezzoMsgChannelMgr), channel.Get());
@@ -122,8 +116,7 @@ protected:
             frame->Destroy();
         frame.Reset();
         host().loop.Pump();
-        for (CGFDelayReleaseMgr& delayed = CGFDelayReleaseMgr::GetInstance(); delayed.IsRunning();)
-            delayed.OnTimer(GetTickCount() + 10000);
+        DrainDelayedRelease();
         host().core.onNotifyExtension = nullptr;
         host().core.Unadvise(__uuidof(IReportExt), reports.Get());
         host().core.SetService(__uuidof(IVezzoMsgChannelMgr), nullptr);

@@ -1,14 +1,14 @@
 // The message channel inside the started plug-in, against the sandbox's avatar service on loopback: the time-stamp
 // queries over the manager's own datagram component, the POST of the users with news, the records it stores and the
 // announcements it makes. Only the far side is scripted.
-#include "ObjectMap.h"
 
+#include "News/VezzoMsgChannelMgr.h"
 #include "Core/HostAccess.h"
 #include "News/MsgChannelInfo.h"
-#include "News/VezzoMsgChannelMgr.h"
 #include "Server/Service.h"
 #include "Services/IVezzoMsgChannelMgr.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 
 #include <gmock/gmock.h>
 
@@ -24,11 +24,6 @@ constexpr DWORD kBen = Service::kBen;
 constexpr DWORD kCleo = Service::kCleo;
 constexpr DWORD kDan = Service::kDan;
 constexpr DWORD kRefreshLimitMs = 3 * 60000;
-
-HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
 
 class Announcements final : public Com::Object<IYKVezzoMsgChannelEvt> {
 public:
@@ -80,7 +75,7 @@ protected:
         ASSERT_TRUE(service->Serve(host()));
         announcements = Com::Make<Announcements>();
         host().core.Advise(__uuidof(IYKVezzoMsgChannelEvt), announcements.Get());
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
         manager = Util::Core::GetService<IVezzoMsgChannelMgr>();
         ASSERT_TRUE(manager);
         ASSERT_EQ(manager->UpdateMsgChannelInfo(), S_OK);

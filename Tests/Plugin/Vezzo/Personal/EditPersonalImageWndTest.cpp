@@ -1,13 +1,12 @@
 #include "Personal/EditPersonalImageWnd.h"
 
-#include "Core/GFDelayReleaseMgr.h"
 #include "Core/GFUtil.h"
 #include "Core/HostAccess.h"
-#include "ObjectMap.h"
 #include "Platform/Host/Ui/UiTest.h"
 #include "Platform/Image/Data/Pictures.h"
 #include "Plugin/Vezzo/Personal/Data/Pictures.h"
 #include "Services/ISelfImageMgr.h"
+#include "Support/InstalledPlugin.h"
 #include "image/include/xykfile.h"
 
 #include <gmock/gmock.h>
@@ -16,11 +15,6 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 
 namespace {
-
-HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
 
 // The personal-image service as far as the editor uses it: it keeps what it is given and answers as it is told.
 class SelfImages final : public Com::Object<ISelfImageMgr> {
@@ -108,7 +102,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
         selfImages = Com::Make<SelfImages>();
         host().core.SetService(__uuidof(ISelfImageMgr), selfImages.Get());
         CreateDirectoryW((dataFolder() + L"pictures").c_str(), nullptr);
@@ -118,8 +112,7 @@ protected:
     {
         editor.reset();
         host().core.SetService(__uuidof(ISelfImageMgr), nullptr);
-        for (CGFDelayReleaseMgr& delayed = CGFDelayReleaseMgr::GetInstance(); delayed.IsRunning();)
-            delayed.OnTimer(GetTickCount() + 10000);
+        DrainDelayedRelease();
         host().core.StopPlugin();
         selfImages.Reset();
         UiTest::TearDown();

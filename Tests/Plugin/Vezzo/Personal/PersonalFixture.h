@@ -2,22 +2,16 @@
 // pictures written as a user's files would be, in folders of the operating system.
 #pragma once
 
-#include "Core/GFDelayReleaseMgr.h"
 #include "Include/IContactImageMgr.h"
-#include "ObjectMap.h"
 #include "Sdk/Files.h"
 #include "Sdk/Pictures.h"
 #include "Services/ISelfImageMgr.h"
 #include "Support/HostTest.h"
+#include "Support/InstalledPlugin.h"
 
 #include <filesystem>
 
 namespace PersonalTests {
-
-inline HRESULT STDAPICALLTYPE GetClassObject(REFCLSID clsid, REFIID iid, void** out)
-{
-    return Com::GetClassObject(Vezzo::ObjectMap(), clsid, iid, out);
-}
 
 // A 24-bit BMP of one colour, with a mark in its top-left corner so that no two sizes or colours share a digest.
 inline std::vector<BYTE> BmpBytes(LONG width, LONG height, COLORREF colour)
@@ -59,14 +53,13 @@ protected:
         std::filesystem::create_directories(pictureFolder);
         // Only a user of the second client shows a picture of his own.
         host().contacts.Self().product = IMProduct::Pelmo;
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
         Attach();
     }
 
     void TearDown() override
     {
-        for (CGFDelayReleaseMgr& delayed = CGFDelayReleaseMgr::GetInstance(); delayed.IsRunning();)
-            delayed.OnTimer(GetTickCount() + 10000);
+        DrainDelayedRelease();
         Detach();
         host().core.StopPlugin();
         HostTest::TearDown();
@@ -79,7 +72,7 @@ protected:
         host().core.StopPlugin();
         Restart();
         host().contacts.Self().product = IMProduct::Pelmo;
-        ASSERT_EQ(host().core.StartPlugin(Host::ProgramFolder() + L"Sandbox\\Vezzo", GetClassObject, false), S_OK);
+        ASSERT_EQ(StartInstalledPlugin(host(), false), S_OK);
         Attach();
     }
 
