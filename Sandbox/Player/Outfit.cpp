@@ -1,5 +1,6 @@
 #include "Player/Outfit.h"
 
+#include "Com/Text.h"
 #include "Player/Request.h"
 
 #include <gdiplus.h>
@@ -58,7 +59,7 @@ Outfit LoadOutfit(const std::wstring& xml, const std::wstring& base)
             layer.order = NumberAttribute(*item, "lyr");
             layer.fileLayer = NumberAttribute(*item, "flyr");
             layer.item = NumberAttribute(*file, "id");
-            layer.type = FromUtf8(item->Attribute("typ") ? item->Attribute("typ") : "");
+            layer.type = Com::FromUtf8(item->Attribute("typ") ? item->Attribute("typ") : "");
             layer.file = ItemLocation(base, layer.item, layer.fileLayer);
             if (const std::optional<std::string> bytes = ReadResource(layer.file))
                 layer.picture = Picture::Decode(*bytes);

@@ -1,5 +1,7 @@
 #include "Player/Request.h"
 
+#include "Com/Text.h"
+
 #include <tinyxml.h>
 
 #include <cwchar>
@@ -35,41 +37,20 @@ std::wstring Escaped(std::wstring_view text)
 
 } // namespace
 
-std::string ToUtf8(std::wstring_view text)
-{
-    if (text.empty())
-        return {};
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string result(size, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size, nullptr, nullptr);
-    return result;
-}
-
-std::wstring FromUtf8(std::string_view text)
-{
-    if (text.empty())
-        return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(size, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
-    return result;
-}
-
 std::optional<Request> Request::Parse(std::wstring_view xml)
 {
     TiXmlDocument document;
-    document.Parse(ToUtf8(xml).c_str(), nullptr, TIXML_ENCODING_UTF8);
+    document.Parse(Com::ToUtf8(xml).c_str(), nullptr, TIXML_ENCODING_UTF8);
     const TiXmlElement* root = document.RootElement();
     if (document.Error() || !root || root->ValueStr() != "invoke" || !root->Attribute("name"))
         return std::nullopt;
 
-    Request request{FromUtf8(root->Attribute("name")), {}};
+    Request request{Com::FromUtf8(root->Attribute("name")), {}};
     if (const TiXmlElement* arguments = root->FirstChildElement("arguments")) {
         for (const TiXmlElement* argument = arguments->FirstChildElement(); argument;
              argument = argument->NextSiblingElement()) {
             request.arguments.push_back(
-                {FromUtf8(argument->ValueStr()), FromUtf8(argument->GetText() ? argument->GetText() : "")});
+                {Com::FromUtf8(argument->ValueStr()), Com::FromUtf8(argument->GetText() ? argument->GetText() : "")});
         }
     }
     return request;

@@ -51,7 +51,4 @@ private:
     std::wstring m_xml;
 };
 
-std::string ToUtf8(std::wstring_view text);
-std::wstring FromUtf8(std::string_view text);
-
 } // namespace Sandbox::Player

@@ -1,5 +1,7 @@
 #include "Server/NewsChannel.h"
 
+#include "Com/Text.h"
+
 #include <charconv>
 
 namespace Sandbox {
@@ -17,18 +19,6 @@ void Put(std::vector<BYTE>& bytes, T value)
 {
     for (size_t left = sizeof(T); left-- > 0;)
         bytes.push_back(static_cast<BYTE>(value >> 8 * left));
-}
-
-std::string Utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string converted(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), converted.data(), size, nullptr,
-                        nullptr);
-    return converted;
 }
 
 std::string Escape(std::string_view text)
@@ -163,7 +153,7 @@ HttpAnswer NewsChannel::AnswerPost(const HttpRequest& request)
 
 std::string NewsChannel::Document(const std::vector<DWORD>& uins) const
 {
-    const auto twice = [](const std::wstring& text) { return Escape(Escape(Utf8(text))); };
+    const auto twice = [](const std::wstring& text) { return Escape(Escape(Com::ToUtf8(text))); };
     std::string document = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<msgchannel>\n";
     std::lock_guard guard(m_lock);
     for (const DWORD uin : uins) {

@@ -1,5 +1,6 @@
 // The host's text functions: formatting, templates, the string bundle's lookup, conversions and encodings.
 #include "Sdk/Strings.h"
+#include "Com/Text.h"
 #include "Host/Base/StringBundle.h"
 
 #include <cwchar>
@@ -112,24 +113,12 @@ namespace Util::Convert {
 
 CYKStringW Utf8ToUnicode(std::string_view text)
 {
-    if (text.empty())
-        return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    CYKStringW wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
+    return Com::FromUtf8(text);
 }
 
 CYKStringA UnicodeToUtf8(std::wstring_view text)
 {
-    if (text.empty())
-        return {};
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    CYKStringA narrow(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr,
-                        nullptr);
-    return narrow;
+    return Com::ToUtf8(text);
 }
 
 // As the C library reads a number: blanks, then a sign, then digits. Unsigned arithmetic wraps around.
