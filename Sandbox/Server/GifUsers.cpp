@@ -1,5 +1,6 @@
 #include "Server/GifUsers.h"
 
+#include "Server/BigEndian.h"
 #include "Server/Cabinet.h"
 
 #include <filesystem>
@@ -18,24 +19,6 @@ constexpr BYTE kAddressMissing = 0;
 constexpr size_t kMaxUsersAsked = 50;
 constexpr size_t kServerRequestSize = 17;
 constexpr BYTE kLoopback[] = {127, 0, 0, 1};
-
-void PutWord(std::vector<BYTE>& bytes, WORD value)
-{
-    bytes.push_back(static_cast<BYTE>(value >> 8));
-    bytes.push_back(static_cast<BYTE>(value));
-}
-
-void PutDWord(std::vector<BYTE>& bytes, DWORD value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<BYTE>(value >> shift));
-}
-
-DWORD GetDWord(const std::vector<BYTE>& bytes, size_t offset)
-{
-    return static_cast<DWORD>(bytes[offset]) << 24 | static_cast<DWORD>(bytes[offset + 1]) << 16 |
-           static_cast<DWORD>(bytes[offset + 2]) << 8 | bytes[offset + 3];
-}
 
 std::string ReadPicture(const std::filesystem::path& file)
 {

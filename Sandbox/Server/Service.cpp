@@ -1,5 +1,6 @@
 #include "Server/Service.h"
 
+#include "Server/BigEndian.h"
 #include "Server/Cabinet.h"
 #include "Server/ImagePeers.h"
 
@@ -29,24 +30,6 @@ std::string ReadContent(const std::filesystem::path& file)
     if (content.empty())
         throw std::runtime_error("the avatar service has no " + file.string());
     return content;
-}
-
-void PutWord(std::vector<BYTE>& bytes, WORD value)
-{
-    bytes.push_back(static_cast<BYTE>(value >> 8));
-    bytes.push_back(static_cast<BYTE>(value));
-}
-
-void PutDWord(std::vector<BYTE>& bytes, DWORD value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<BYTE>(value >> shift));
-}
-
-DWORD GetDWord(const std::vector<BYTE>& bytes, size_t offset)
-{
-    return static_cast<DWORD>(bytes[offset]) << 24 | static_cast<DWORD>(bytes[offset + 1]) << 16 |
-           static_cast<DWORD>(bytes[offset + 2]) << 8 | bytes[offset + 3];
 }
 
 std::wstring Widen(std::string_view text)
