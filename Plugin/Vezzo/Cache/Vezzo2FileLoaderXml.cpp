@@ -259,20 +259,26 @@ void CVezzo2FileLoader::OnXmlDownloaded(XmlStack& stack)
     const CYKStringW received = GetUserSysWinTempDir() + Format(texts.receivedName, uin);
     const CYKStringW extracted = GetUserSysWinTempDir() + Format(texts.extractedName, uin);
     const CYKStringW installed = GetXmlPath(uin, kind);
-    if (!stack.download.MoveDownloadFile(received) ||
-        !ExtractCabFile(FS::ConvertToPureFile(received).c_str(), FS::ConvertToPureFile(extracted).c_str())) {
+    if (!stack.download.MoveDownloadFile(received)) {
         CReportHelper::ReportOutcome(VEZZO_HERE, L"拉取回来的XML解压失败", kReportNotExtracted);
         FS::DeleteFileW(received);
         DownloadNext(stack);
         return;
     }
-    // The digest is the server's of the cabinet as it was sent, not of the XML inside.
+    // The digest is the server's of the cabinet as it was sent, not of the XML inside. It is compared before the
+    // cabinet is opened, so that one spoilt on its way never reaches the extractor, which a damaged cabinet can crash.
     CYKBuffer hash;
     if (!Util::FS::GetFileHash(received, &hash) || !std::ranges::equal(hash.Bytes(), digest)) {
-        FS::DeleteFileW(extracted);
         FS::DeleteFileW(received);
         DownloadNext(stack);
         CReportHelper::ReportOutcome(VEZZO_HERE, L"拉取回来的XML MD5校验失败", kReportDigestMismatch);
+        return;
+    }
+    if (!ExtractCabFile(FS::ConvertToPureFile(received).c_str(), FS::ConvertToPureFile(extracted).c_str())) {
+        CReportHelper::ReportOutcome(VEZZO_HERE, L"拉取回来的XML解压失败", kReportNotExtracted);
+        FS::DeleteFileW(extracted);
+        FS::DeleteFileW(received);
+        DownloadNext(stack);
         return;
     }
 

@@ -180,6 +180,12 @@ TEST_F(LoaderTest, ServerFaultsLeaveTheCacheAsItWasAndTheNextRefreshSucceeds)
          false,
          {kXmlDownloaded, kXmlDigestMismatch}},
         {"broken cabinet", {}, false, {kXmlDownloaded, kXmlNotExtracted}, brokenCabinet},
+        // Spoilt on its way: the digest is compared before the cabinet is opened.
+        {"cabinet spoilt on its way",
+         {.headers = {{"Content-MD5", Sandbox::Base64(Sandbox::Md5("the cabinet as it was made"))}}},
+         false,
+         {kXmlDownloaded, kXmlDigestMismatch},
+         brokenCabinet},
         {"XML in use", {}, false, {kXmlDownloaded}, std::nullopt, true},
         {"digest of the XML inside", {}, false, {kXmlDownloaded, kXmlDigestMismatch}, std::nullopt, false, true},
     };
