@@ -97,6 +97,30 @@ UINT CALLBACK OnCabinetFile(PVOID context, UINT notification, UINT_PTR param1, U
     return NO_ERROR;
 }
 
+// The fields of a cabinet's header that the library goes by before it checks anything itself: one that names files
+// but no folder to hold them has made it read through a null pointer, so a header that contradicts itself or the file
+// is not handed to it.
+bool IsConsistentCabinet(const CYKStringW& path)
+{
+    constexpr size_t kHeaderSize = 36;
+    constexpr size_t kSizeAt = 8;
+    constexpr size_t kFilesOffsetAt = 16;
+    constexpr size_t kFolderCountAt = 26;
+    constexpr size_t kFileCountAt = 28;
+    const std::optional<std::vector<BYTE>> cabinet = Util::FS::ReadWholeFile(path);
+    if (!cabinet || cabinet->size() < kHeaderSize || !std::equal(cabinet->begin(), cabinet->begin() + 4, "MSCF"))
+        return false;
+    const auto number = [&](size_t at, size_t width) {
+        DWORD value = 0;
+        for (size_t i = width; i-- > 0;)
+            value = value << 8 | (*cabinet)[at + i];
+        return value;
+    };
+    return number(kSizeAt, 4) == cabinet->size() && number(kFilesOffsetAt, 4) >= kHeaderSize &&
+           number(kFilesOffsetAt, 4) < cabinet->size() && number(kFolderCountAt, 2) != 0 &&
+           number(kFileCountAt, 2) != 0;
+}
+
 DWORD ToNumber(const CYKStringW& text)
 {
     return Util::Convert::StringToDWord(text);
@@ -118,6 +142,8 @@ BOOL ExtractCabFile(LPCWSTR source, LPCWSTR target)
     // What an earlier extraction left must not pass for this one's result.
     FS::DeleteFileW(targetKey);
     FS::DeleteFileW(extractingKey);
+    if (!IsConsistentCabinet(sourceKey))
+        return FALSE;
     CabinetContext context{extracting.c_str()};
     // The library may report success for a file that it could not write whole, so its size is checked as well.
     FS::FileStatus written{};

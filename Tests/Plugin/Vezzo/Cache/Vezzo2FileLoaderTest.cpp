@@ -673,6 +673,22 @@ TEST_F(LoaderTest, ExtractsTheFirstFileOfACabinetUnderTheTargetsName)
     if (const auto empty = Sandbox::MakeCabinet({})) {
         EXPECT_EQ(extract(write(L"empty.cab", *empty), target), E_FAIL);
     }
+
+    // Headers that contradict themselves or the file; the first made the library read through a null pointer.
+    const std::string whole = *Sandbox::MakeCabinet({{"first.xml", "first"}});
+    const struct {
+        const char* name;
+        size_t at;
+        char value;
+    } spoilt[] = {{"files without a folder", 26, 0}, {"a size other than the file's", 8, 1}, {"no files", 28, 0}};
+    for (const auto& row : spoilt) {
+        SCOPED_TRACE(row.name);
+        std::string cabinet = whole;
+        cabinet[row.at] = row.value;
+        cabinet[row.at + 1] = 0;
+        EXPECT_EQ(extract(write(L"spoilt.cab", cabinet), target), E_FAIL);
+        EXPECT_FALSE(FS::IsFileExist(GetOSRootKey() + target));
+    }
 }
 
 // The library may report success for a file it could not write whole: whatever operation fails, the target is the
